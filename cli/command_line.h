@@ -1,0 +1,24 @@
+// vorlent-convert: the companion command-line converter.
+//   vorlent-convert [-o OUTPUT] SOURCE...
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vorlent {
+
+constexpr int kExitConverted = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Converts each source named in `arguments` (without the program name).
+// Without -o each output goes beside its source with the extension replaced
+// by ".bam". A failed source is reported on `err` as "SOURCE: message." and
+// the others still run.
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// "dir/name.bmp" -> "dir/name.bam"; a name without extension gets ".bam".
+std::string OutputBesideSource(const std::string& sourcePath);
+
+}  // namespace vorlent

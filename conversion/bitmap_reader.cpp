@@ -1,0 +1,89 @@
+#include "conversion/bitmap_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/exceptions.h"
+
+namespace vorlent {
+
+namespace {
+
+constexpr std::size_t kReadBlockSize = 256 * 1024;
+
+std::uint32_t Get16(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8;
+}
+
+std::uint32_t Get32(const std::uint8_t* at) {
+    return Get16(at) | Get16(at + 2) << 16;
+}
+
+std::int32_t GetSigned32(const std::uint8_t* at) {
+    const std::uint32_t raw = Get32(at);
+    return raw <= 0x7FFFFFFFu ? static_cast<std::int32_t>(raw)
+                              : static_cast<std::int32_t>(static_cast<std::int64_t>(raw) - 0x100000000);
+}
+
+}  // namespace
+
+BitmapLayout ParseBitmapHeader(const std::uint8_t (&header)[kBitmapHeaderSize]) {
+    const std::uint8_t* h = header;
+    // 2: file size, 6: reserved, 26: planes, 34: image size, 38/42:
+    // resolution, 46: colours used, 50: important colours are not used.
+    const bool signatureIsBM = h[0] == 'B' && h[1] == 'M';
+    const std::int32_t pixelOffset = GetSigned32(h + 10);
+    const std::uint32_t infoHeaderSize = Get32(h + 14);
+    const std::int64_t width = GetSigned32(h + 18);
+    const std::int64_t height = GetSigned32(h + 22);
+    const std::uint32_t bitsPerPixel = Get16(h + 28);
+    const std::uint32_t compression = Get32(h + 30);
+
+    if (!signatureIsBM) throw EInvalidBitmap();
+    if (infoHeaderSize < 40) throw EInvalidBitmap();
+    if (bitsPerPixel != 24) throw EInvalidBitmap();
+    if (compression != 0) throw EInvalidBitmap();
+    // 64-bit arithmetic: the absolute value of -2^31 does not fit in 32.
+    const std::int64_t absoluteHeight = height < 0 ? -height : height;
+    if (width < 1 || width > kMaxBitmapSide) throw ERangeError();
+    if (absoluteHeight < 1 || absoluteHeight > kMaxBitmapSide) throw ERangeError();
+
+    BitmapLayout layout;
+    layout.pixelOffset = pixelOffset;
+    layout.frame.width = static_cast<std::uint16_t>(width);
+    layout.frame.height = static_cast<std::uint16_t>(absoluteHeight);
+    layout.frame.rowsBottomUp = height > 0;
+    return layout;
+}
+
+BitmapLayout ReadBitmapHeader(RawFile& source) {
+    std::uint8_t header[kBitmapHeaderSize];
+    source.ReadExact(header, sizeof header);
+    BitmapLayout layout = ParseBitmapHeader(header);
+    source.Seek(layout.pixelOffset);
+    return layout;
+}
+
+void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream) {
+    const std::size_t rowBytes = layout.RowBytes();
+    const std::size_t stride = rowBytes + layout.RowPadding();  // at most 196608
+    const std::size_t height = layout.frame.height;
+    const std::size_t rowsPerBlock = stride >= kReadBlockSize ? 1 : kReadBlockSize / stride;
+    std::vector<std::uint8_t> block(rowsPerBlock * stride);
+
+    std::size_t pixel = 0;
+    for (std::size_t firstRow = 0; firstRow < height; firstRow += rowsPerBlock) {
+        const std::size_t rows = std::min(rowsPerBlock, height - firstRow);
+        const bool holdsLastRow = firstRow + rows == height;
+        // The last row's padding need not be in the file.
+        source.ReadExact(block.data(), rows * stride - (holdsLastRow ? layout.RowPadding() : 0));
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint8_t* bytes = block.data() + r * stride;
+            for (std::size_t x = 0; x < rowBytes; x += 3) {
+                AddPixel(table, stream, pixel++, PixelTriple{bytes[x], bytes[x + 1], bytes[x + 2]});
+            }
+        }
+    }
+}
+
+}  // namespace vorlent

@@ -1,0 +1,42 @@
+// Writes one converted image as a BAM V1 sprite file: one frame, one cycle
+// that shows it, the colour table as palette, one byte per pixel.
+//
+// Layout (little-endian):
+//   0  header, 24 bytes: "BAM V1  ", 1 frame, 1 cycle, compressed colour
+//      index 0, frame entries at 24, palette at 36, frame lookup at 1060
+//   24 frame entry, 12 bytes: width, height, centre 0/0, data at 1064 with
+//      bit 31 clear
+//   36 cycle entry, 4 bytes: 1 frame index, starting at lookup index 0
+//   40 colour table, 256 x (blue, green, red, 0)
+//   1064 frame data: width x height bytes, top row first, left to right
+//
+// The palette offset 36 makes a reader's palette start at the cycle entry,
+// so its entry v is table position v - 1, which is exactly the value each
+// pixel carries. The lookup offset 1060 points into position 255, which
+// stays black, so the reader's frame index is 0. Frame bytes are never 0,
+// so the run-length decoding for colour index 0 passes them through.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/colour_table.h"
+#include "platform/raw_file.h"
+
+namespace vorlent {
+
+struct FrameSize {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    // The stream holds the rows in file order; a bottom-up bitmap stores its
+    // lowest row first, and the frame wants the top row first.
+    bool rowsBottomUp = true;
+};
+
+constexpr std::uint32_t kFrameDataOffset = 1064;
+
+// Writes the whole file to `output`, which is new and positioned at its
+// start. `stream` holds width x height slots; a slot of 0 (no value) is
+// written as 1.
+void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, const IndexStream& stream);
+
+}  // namespace vorlent

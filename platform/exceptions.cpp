@@ -1,0 +1,32 @@
+#include "platform/exceptions.h"
+
+namespace vorlent {
+
+std::string InOutErrorMessage(int code) {
+    switch (code) {
+        case io_code::kFileNotFound: return "Datei nicht gefunden";
+        case io_code::kPathNotFound: return "Ungültiger Dateiname";
+        case io_code::kTooManyOpenFiles: return "Zu viele geöffnete Dateien";
+        case io_code::kAccessDenied: return "Dateizugriff verweigert";
+        case io_code::kReadBeyondEnd: return "Versuch hinter dem Dateiende zu lesen";
+        case io_code::kShortWrite: return "Zu wenig Speicherplatz";
+        default: return "E/A-Fehler " + std::to_string(code);
+    }
+}
+
+EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
+
+ERangeError::ERangeError() : Exception("Fehler bei Bereichsprüfung") {}
+
+EOutOfMemory::EOutOfMemory() : Exception("Zu wenig Arbeitsspeicher") {}
+
+EInvalidBitmap::EInvalidBitmap() : Exception("Keine unkomprimierte 24-Bit-Bitmap") {}
+
+std::string MessageForDisplay(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + ".";
+    }
+    return message;
+}
+
+}  // namespace vorlent

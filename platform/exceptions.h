@@ -1,0 +1,68 @@
+// The failures a conversion can raise. Each carries the message the user
+// sees; a file error also carries the system's numeric code. They travel
+// untouched to the one place that shows them (the error box, or the command
+// line converter's standard error).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vorlent {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A file operation failed. The message is chosen from the code by
+// InOutErrorMessage.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int code);
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// A value read from a file lies outside the range the conversion accepts.
+class ERangeError : public Exception {
+public:
+    ERangeError();
+};
+
+// Memory for the image could not be had.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory();
+};
+
+// The source is a bitmap of another kind than uncompressed 24 bits per pixel.
+class EInvalidBitmap : public Exception {
+public:
+    EInvalidBitmap();
+};
+
+// Codes the file layer raises itself, beside the system's own.
+namespace io_code {
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kSharingViolation = 32;
+constexpr int kDiskFull = 112;
+constexpr int kNegativeSeek = 131;
+constexpr int kReadBeyondEnd = 100;
+constexpr int kShortWrite = 101;
+}  // namespace io_code
+
+// The one table from file-error code to message (UTF-8).
+std::string InOutErrorMessage(int code);
+
+// The text shown for a message: a full stop is added when the message is not
+// empty and its last byte comes after "." (letters, digits and every byte of a
+// multi-byte character qualify).
+std::string MessageForDisplay(const std::string& message);
+
+}  // namespace vorlent

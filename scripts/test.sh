@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: natively under AddressSanitizer and UBSan, then
+# the 32-bit Windows build under Wine with its own display and prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+scripts/install-deps.sh all
+
+echo "== native build and tests (AddressSanitizer, UBSan)"
+cmake -S . -B build/native-asan -DVORLENT_SANITIZE=ON >/dev/null
+cmake --build build/native-asan -j "$jobs"
+ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
+
+echo "== 32-bit Windows build and tests under Wine"
+cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+cmake --build build/win32 -j "$jobs"
+. scripts/wine-session.sh
+trap wine_session_end EXIT
+wine_session_begin
+ctest --test-dir build/win32 --output-on-failure

@@ -1,0 +1,94 @@
+// The colour table: first-appearance order, green and black preset, position
+// 255 never given away, no value for colours beyond the table.
+#include <gtest/gtest.h>
+
+#include "conversion/colour_table.h"
+#include "platform/exceptions.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace vorlent {
+namespace {
+
+using test::DistinctColour;
+using test::kBlack;
+using test::kGreen;
+
+struct Fed {
+    ColourTable table = CreateColourTable();
+    IndexStream stream;
+};
+
+Fed Feed(const std::vector<PixelTriple>& pixels) {
+    Fed fed;
+    fed.stream = CreateIndexStream(static_cast<std::int64_t>(pixels.size()));
+    for (std::size_t i = 0; i < pixels.size(); ++i) AddPixel(fed.table, fed.stream, i, pixels[i]);
+    return fed;
+}
+
+TEST(ColourTable, StartsWithGreenThenBlackEverywhere) {
+    const ColourTable table = CreateColourTable();
+    EXPECT_EQ(table.positions[0], kGreen);
+    for (int p = 1; p < kTablePositions; ++p) EXPECT_EQ(table.positions[p], kBlack) << p;
+    EXPECT_EQ(table.last, 1);
+}
+
+TEST(ColourTable, GreenAndBlackKeepTheirPresetValues) {
+    const Fed fed = Feed({kBlack, kGreen, kBlack, kGreen});
+    EXPECT_EQ(fed.table.last, 1);
+    const std::vector<std::uint8_t> values(fed.stream.Data(), fed.stream.Data() + 4);
+    EXPECT_EQ(values, (std::vector<std::uint8_t>{2, 1, 2, 1}));
+    for (int p = 1; p < kTablePositions; ++p) EXPECT_EQ(fed.table.positions[p], kBlack) << p;
+}
+
+TEST(ColourTable, NewColoursTakePositionsInOrderOfFirstAppearance) {
+    const PixelTriple a{0x0A, 0x14, 0x1E};
+    const PixelTriple b{0xFF, 0x00, 0x00};
+    const Fed fed = Feed({b, kGreen, a, kBlack, b, a, a});
+    EXPECT_EQ(fed.table.positions[2], b);
+    EXPECT_EQ(fed.table.positions[3], a);
+    const std::vector<std::uint8_t> values(fed.stream.Data(), fed.stream.Data() + 7);
+    EXPECT_EQ(values, (std::vector<std::uint8_t>{3, 1, 4, 2, 3, 4, 4}));
+}
+
+// Colours are told apart by every one of their three bytes.
+TEST(ColourTable, MatchesAllThreeBytesExactly) {
+    const Fed fed = Feed({{1, 2, 3}, {1, 2, 4}, {1, 3, 3}, {2, 2, 3}, {1, 2, 3}});
+    const std::vector<std::uint8_t> values(fed.stream.Data(), fed.stream.Data() + 5);
+    EXPECT_EQ(values, (std::vector<std::uint8_t>{3, 4, 5, 6, 3}));
+}
+
+// 253 new colours fill positions 2 to 254; the 254th and later get no value
+// and are not stored, so position 255 stays black.
+TEST(ColourTable, FillsUpToPosition254AndKeeps255Black) {
+    std::vector<PixelTriple> pixels;
+    for (std::uint32_t n = 0; n < 300; ++n) pixels.push_back(DistinctColour(n));
+    pixels.push_back(DistinctColour(0));    // seen before: keeps its value
+    pixels.push_back(DistinctColour(252));  // the 253rd: position 254
+    pixels.push_back(DistinctColour(253));  // the 254th: still no value
+    pixels.push_back(kBlack);               // black is not confused with 255
+    const Fed fed = Feed(pixels);
+
+    for (std::uint32_t n = 0; n < 253; ++n) {
+        EXPECT_EQ(fed.table.positions[n + 2], DistinctColour(n)) << n;
+        EXPECT_EQ(fed.stream[n], n + 3) << n;
+    }
+    EXPECT_EQ(fed.table.positions[255], kBlack);
+    for (std::size_t i = 253; i < 300; ++i) EXPECT_EQ(fed.stream[i], 0) << i;
+    EXPECT_EQ(fed.stream[300], 3);
+    EXPECT_EQ(fed.stream[301], 255);
+    EXPECT_EQ(fed.stream[302], 0);
+    EXPECT_EQ(fed.stream[303], 2);
+}
+
+TEST(IndexStream, IsZeroFilledAndRefusesNegativeAndHugeCounts) {
+    const IndexStream stream = CreateIndexStream(1000);
+    ASSERT_EQ(stream.Size(), 1000u);
+    for (std::size_t i = 0; i < stream.Size(); ++i) ASSERT_EQ(stream[i], 0) << i;
+    EXPECT_EQ(CreateIndexStream(0).Size(), 0u);
+    EXPECT_THROW(CreateIndexStream(-1), ERangeError);
+    // More than any address space holds.
+    EXPECT_THROW(CreateIndexStream(std::int64_t{1} << 62), EOutOfMemory);
+}
+
+}  // namespace
+}  // namespace vorlent

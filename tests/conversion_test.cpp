@@ -1,0 +1,206 @@
+// Whole conversions, from bitmap bytes to sprite file bytes, through the core
+// and through vorlent-convert.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "conversion/conversion_run.h"
+#include "platform/exceptions.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace vorlent {
+namespace {
+
+using test::BitmapSpec;
+using test::Bytes;
+using test::kBlack;
+using test::kGreen;
+using test::TempFolder;
+
+constexpr PixelTriple kBlue{0xFF, 0x00, 0x00};
+constexpr PixelTriple kWhite{0xFF, 0xFF, 0xFF};
+constexpr PixelTriple kSome{0x0A, 0x14, 0x1E};
+
+struct Example {
+    const char* name;
+    BitmapSpec bitmap;
+    std::uint16_t frameWidth;
+    std::uint16_t frameHeight;
+    std::vector<PixelTriple> newColours;  // positions 2, 3, ...
+    Bytes frameData;
+};
+
+std::vector<Example> WorkedExamples() {
+    std::vector<Example> examples;
+    {
+        BitmapSpec b;
+        b.width = 4;
+        b.height = 1;
+        b.rows = {{kGreen, kSome, kBlack, kSome}};
+        examples.push_back({"FourByOne", b, 4, 1, {kSome}, {1, 3, 2, 3}});
+    }
+    {
+        BitmapSpec b;
+        b.width = 2;
+        b.height = 2;
+        b.rows = {{kGreen, kBlack}, {kBlue, kWhite}};
+        examples.push_back({"TwoByTwoBottomUp", b, 2, 2, {kBlue, kWhite}, {3, 4, 1, 2}});
+        b.height = -2;
+        b.rows = {{kBlue, kWhite}, {kGreen, kBlack}};
+        examples.push_back({"TwoByTwoTopDown", b, 2, 2, {kBlue, kWhite}, {3, 4, 1, 2}});
+    }
+    {
+        BitmapSpec b;
+        b.width = 2;
+        b.height = 1;
+        b.rows = {{kWhite, kBlue}};
+        examples.push_back({"FileEndsAfterPaddedRow", b, 2, 1, {kWhite, kBlue}, {3, 4}});
+        b.omitLastRowPadding = true;
+        examples.push_back({"LastRowPaddingMissing", b, 2, 1, {kWhite, kBlue}, {3, 4}});
+    }
+    {
+        // A palette before the pixels, announced by colours-used: the pixel
+        // offset is still what places the pixels.
+        BitmapSpec b;
+        b.width = 3;
+        b.height = 2;
+        b.coloursUsed = 2;
+        b.gapBeforePixels = 8;
+        b.rows = {{kSome, kGreen, kSome}, {kBlack, kBlue, kWhite}};
+        examples.push_back({"PaletteBeforePixels", b, 3, 2, {kSome, kBlue, kWhite}, {2, 4, 5, 3, 1, 3}});
+    }
+    return examples;
+}
+
+Bytes ExpectedFile(const Example& e) {
+    Bytes file = {'B', 'A', 'M', ' ', 'V', '1', ' ', ' ', 1, 0, 1, 0, 24, 0, 0, 0, 36, 0, 0, 0, 0x24, 0x04, 0, 0};
+    const Bytes frameEntry = {static_cast<std::uint8_t>(e.frameWidth),
+                              static_cast<std::uint8_t>(e.frameWidth >> 8),
+                              static_cast<std::uint8_t>(e.frameHeight),
+                              static_cast<std::uint8_t>(e.frameHeight >> 8),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0x28,
+                              0x04,
+                              0,
+                              0};
+    file.insert(file.end(), frameEntry.begin(), frameEntry.end());
+    file.insert(file.end(), {1, 0, 0, 0});
+    std::vector<PixelTriple> table(256, kBlack);
+    table[0] = kGreen;
+    for (std::size_t k = 0; k < e.newColours.size(); ++k) table[k + 2] = e.newColours[k];
+    for (const PixelTriple& p : table) file.insert(file.end(), {p.blue, p.green, p.red, 0});
+    file.insert(file.end(), e.frameData.begin(), e.frameData.end());
+    return file;
+}
+
+void PrintTo(const Example& value, std::ostream* os) {
+    *os << value.name;
+}
+
+class WorkedExample : public ::testing::TestWithParam<Example> {};
+
+TEST_P(WorkedExample, CoreWritesTheExpectedBytes) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", test::BuildBitmap(GetParam().bitmap));
+    ConvertBitmapFile(source, folder.File("out.bam"));
+    const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+    EXPECT_EQ(written.size(), 1064 + GetParam().frameData.size());
+    EXPECT_EQ(written, ExpectedFile(GetParam()));
+}
+
+TEST_P(WorkedExample, CommandLineWritesTheSameBytesBesideTheSource) {
+    TempFolder folder;
+    const std::string source = folder.Write("picture.bmp", test::BuildBitmap(GetParam().bitmap));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({source}, out, err), kExitConverted);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(test::ReadWholeFile(folder.File("picture.bam")), ExpectedFile(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, WorkedExample, ::testing::ValuesIn(WorkedExamples()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A 3 x 2 image whose pixel values differ in every position shows the row
+// order: the frame is top row first, each row left to right.
+TEST(Conversion, FrameRowsRunTopToBottomLeftToRight) {
+    std::vector<PixelTriple> colours;
+    for (std::uint32_t n = 0; n < 6; ++n) colours.push_back(test::DistinctColour(n));
+    TempFolder folder;
+    // Bottom-up: the file's first row is the image's bottom row.
+    const std::string source = folder.Write("in.bmp", test::BuildBitmap(3, 2, colours));
+    ConvertBitmapFile(source, folder.File("out.bam"));
+    const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+    EXPECT_EQ(Bytes(written.begin() + 1064, written.end()), (Bytes{6, 7, 8, 3, 4, 5}));
+}
+
+TEST(Conversion, ConvertingAgainReplacesTheOutput) {
+    TempFolder folder;
+    const std::string first = folder.Write("a.bmp", test::BuildBitmap(1, 1, {kBlue}));
+    const std::string second = folder.Write("b.bmp", test::BuildBitmap(2, 1, {kWhite}));
+    ConvertBitmapFile(first, folder.File("out.bam"));
+    ConvertBitmapFile(second, folder.File("out.bam"));
+    EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam")).size(), 1066u);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"a.bmp", "b.bmp", "out.bam"}));
+}
+
+TEST(Conversion, CreatesTheMissingFoldersOfTheOutput) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", test::BuildBitmap(1, 1, {kBlue}));
+    const std::string output = folder.File("one/two/three/Out.BAM");
+    ConvertBitmapFile(source, output);
+    EXPECT_EQ(test::ReadWholeFile(output).size(), 1065u);
+}
+
+// The four 24-bit images of the sample suite hold the same pixels behind
+// different headers and palettes.
+TEST(Conversion, SuiteImagesOfTheSamePixelsGiveTheSameFile) {
+    TempFolder folder;
+    ConvertBitmapFile(test::SampleFile("g/rgb24.bmp"), folder.File("reference.bam"));
+    const Bytes reference = test::ReadWholeFile(folder.File("reference.bam"));
+    ASSERT_EQ(reference.size(), 1064u + 127 * 64);
+    EXPECT_EQ(reference[24], 127);
+    EXPECT_EQ(reference[26], 64);
+    for (const char* name : {"g/rgb24pal.bmp", "q/rgb24largepal.bmp", "q/rgb24lprof.bmp"}) {
+        ConvertBitmapFile(test::SampleFile(name), folder.File("other.bam"));
+        EXPECT_EQ(test::ReadWholeFile(folder.File("other.bam")), reference) << name;
+    }
+}
+
+class FakeDialog : public SourceFileChooser {
+public:
+    explicit FakeDialog(bool confirms) : confirms_(confirms) {}
+    bool Execute() override {
+        ++shown;
+        return confirms_;
+    }
+    std::string FileName() const override { return "no such file.bmp"; }
+    int shown = 0;
+
+private:
+    bool confirms_;
+};
+
+TEST(RunConversion, CancelledDialogDoesNothing) {
+    FakeDialog dialog(false);
+    EXPECT_NO_THROW(RunConversion(dialog));
+    EXPECT_EQ(dialog.shown, 1);
+}
+
+TEST(RunConversion, ConfirmedDialogConvertsTheChosenFile) {
+    FakeDialog dialog(true);
+    try {
+        RunConversion(dialog);
+        FAIL() << "a missing source converted";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 2);
+        EXPECT_EQ(MessageForDisplay(error.Message()), "Datei nicht gefunden.");
+    }
+}
+
+}  // namespace
+}  // namespace vorlent

@@ -1,0 +1,138 @@
+// The file layer's codes, as the system reports them through either backend.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/exceptions.h"
+#include "platform/raw_file.h"
+#include "tests/support/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/utf16.h"
+#endif
+
+namespace vorlent {
+namespace {
+
+int CodeRaisedBy(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const EInOutError& error) {
+        return error.Code();
+    }
+    return 0;
+}
+
+TEST(RawFile, OpenReportsMissingFileAndMissingFolder) {
+    test::TempFolder folder;
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::OpenForReading(folder.File("absent")); }), 2);
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::OpenForReading(folder.File("absent/file")); }), 3);
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::CreateNew(folder.File("absent/file")); }), 3);
+}
+
+TEST(RawFile, FolderOpenedAsFileIsAccessDenied) {
+    test::TempFolder folder;
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::OpenForReading(folder.Path().u8string()); }), 5);
+}
+
+TEST(RawFile, ReadsExactCountsAndReportsTheEnd) {
+    test::TempFolder folder;
+    const std::string path = folder.Write("five", {1, 2, 3, 4, 5});
+    RawFile file = RawFile::OpenForReading(path);
+    std::uint8_t bytes[5] = {};
+    file.ReadExact(bytes, 3);
+    EXPECT_EQ(bytes[2], 3);
+    EXPECT_EQ(CodeRaisedBy([&] { file.ReadExact(bytes, 3); }), 100);
+    file.Seek(4);
+    file.ReadExact(bytes, 1);
+    EXPECT_EQ(bytes[0], 5);
+    file.Seek(5);  // at the end: accepted, the read then fails
+    EXPECT_EQ(CodeRaisedBy([&] { file.ReadExact(bytes, 1); }), 100);
+    EXPECT_EQ(CodeRaisedBy([&] { file.Seek(-2147483647 - 1); }), 131);
+    file.Close();
+}
+
+TEST(RawFile, CreateNewRefusesAnExistingFileAndWritesExactly) {
+    test::TempFolder folder;
+    const std::string path = folder.File("new");
+    RawFile file = RawFile::CreateNew(path);
+    file.WriteExact("abc", 3);
+    file.Flush();
+    file.Close();
+    EXPECT_EQ(test::ReadWholeFile(path), (test::Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::CreateNew(path); }), RawFile::FileExistsCode());
+}
+
+TEST(RawFile, MoveOverReplacesAndRemoveDeletes) {
+    test::TempFolder folder;
+    const std::string from = folder.Write("from", {1});
+    const std::string to = folder.Write("to", {2, 2});
+    MoveFileOver(from, to);
+    EXPECT_EQ(test::ReadWholeFile(to), test::Bytes{1});
+    RemoveFile(to);
+    EXPECT_TRUE(folder.Listing().empty());
+    EXPECT_EQ(CodeRaisedBy([&] { RemoveFile(to); }), 2);
+}
+
+TEST(ForceDirectories, CreatesTheChainOutermostFirstAndStopsAtAFile) {
+    test::TempFolder folder;
+    const char delimiter = IsPathDelimiter('\\') ? '\\' : '/';
+    const std::string chain = folder.File("a") + delimiter + "b" + delimiter + "c" + delimiter;
+    ForceDirectories(chain);
+    EXPECT_TRUE(DirectoryExists(folder.File("a/b/c")));
+    ForceDirectories(chain);  // already there: nothing to do
+    folder.Write("file", {0});
+    ForceDirectories(folder.File("file/sub/"));
+    EXPECT_FALSE(DirectoryExists(folder.File("file/sub")));
+    EXPECT_NO_THROW(ForceDirectories(""));
+}
+
+TEST(FolderOf, KeepsTheLastDelimiter) {
+    EXPECT_EQ(FolderOf("dir/name.bmp"), "dir/");
+    EXPECT_EQ(FolderOf("name.bmp"), "");
+    if (IsPathDelimiter('\\')) {
+        EXPECT_EQ(FolderOf("c:\\windows\\desktop\\workdir\\Out.BAM"), "c:\\windows\\desktop\\workdir\\");
+    }
+}
+
+TEST(ErrorMessages, OneTableFromCodeToText) {
+    EXPECT_EQ(EInOutError(2).Message(), "Datei nicht gefunden");
+    EXPECT_EQ(EInOutError(3).Message(), "Ungültiger Dateiname");
+    EXPECT_EQ(EInOutError(4).Message(), "Zu viele geöffnete Dateien");
+    EXPECT_EQ(EInOutError(5).Message(), "Dateizugriff verweigert");
+    EXPECT_EQ(EInOutError(100).Message(), "Versuch hinter dem Dateiende zu lesen");
+    EXPECT_EQ(EInOutError(101).Message(), "Zu wenig Speicherplatz");
+    EXPECT_EQ(EInOutError(32).Message(), "E/A-Fehler 32");
+    EXPECT_EQ(EInOutError(112).Message(), "E/A-Fehler 112");
+}
+
+TEST(ErrorMessages, FullStopOnlyAfterCharactersAboveIt) {
+    EXPECT_EQ(MessageForDisplay("E/A-Fehler 32"), "E/A-Fehler 32.");
+    EXPECT_EQ(MessageForDisplay("Fehler bei Bereichsprüfung"), "Fehler bei Bereichsprüfung.");
+    EXPECT_EQ(MessageForDisplay("über"), "über.");
+    EXPECT_EQ(MessageForDisplay("Ende ü"), "Ende ü.");
+    for (const char* unchanged : {"", "Schon.", "Leer ", "Achtung!", "(so)", "a,", "a-", "a+"}) {
+        EXPECT_EQ(MessageForDisplay(unchanged), unchanged);
+    }
+    EXPECT_EQ(MessageForDisplay("a/"), "a/.");
+}
+
+#ifdef _WIN32
+// Another program holds the file open without sharing.
+TEST(RawFile, FileHeldWithoutSharingIsASharingViolation) {
+    test::TempFolder folder;
+    const std::string path = folder.Write("held", {1, 2, 3});
+    HANDLE holder = CreateFileW(Utf16FromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::OpenForReading(path); }), 32);
+    EXPECT_EQ(CodeRaisedBy([&] { CheckReplaceable(path); }), 32);
+    CloseHandle(holder);
+    EXPECT_NO_THROW(CheckReplaceable(path));
+}
+#endif
+
+}  // namespace
+}  // namespace vorlent

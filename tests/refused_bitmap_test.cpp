@@ -1,0 +1,191 @@
+// Bitmaps the conversion must refuse, each with its own message, leaving an
+// older output as it was and no file behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "conversion/conversion_run.h"
+#include "platform/exceptions.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace vorlent {
+namespace {
+
+using test::BitmapSpec;
+using test::Bytes;
+using test::Put16;
+using test::Put32;
+
+constexpr int kNoCode = 0;
+
+Bytes Good2x2() {
+    return test::BuildBitmap(2, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+}
+
+Bytes Changed(std::function<void(Bytes&)> change) {
+    Bytes bytes = Good2x2();
+    change(bytes);
+    return bytes;
+}
+
+struct Refusal {
+    const char* name;
+    Bytes file;
+    const char* message;
+    int code;  // the EInOutError code, or kNoCode for other exceptions
+};
+
+const char kNotTrueColour[] = "Keine unkomprimierte 24-Bit-Bitmap";
+const char kRange[] = "Fehler bei Bereichsprüfung";
+const char kBeyondEnd[] = "Versuch hinter dem Dateiende zu lesen";
+
+std::vector<Refusal> Refusals() {
+    const Bytes good = Good2x2();  // 54 + 2 rows of 8 bytes
+    return {
+        {"Empty", {}, kBeyondEnd, 100},
+        {"HeaderCutShort", Bytes(good.begin(), good.begin() + 53), kBeyondEnd, 100},
+        {"WrongSignature", Changed([](Bytes& b) { b[1] = 'A'; }), kNotTrueColour, kNoCode},
+        {"CoreHeader", Changed([](Bytes& b) { Put32(b, 14, 12); }), kNotTrueColour, kNoCode},
+        {"InfoHeader39", Changed([](Bytes& b) { Put32(b, 14, 39); }), kNotTrueColour, kNoCode},
+        {"EightBits", Changed([](Bytes& b) { Put16(b, 28, 8); }), kNotTrueColour, kNoCode},
+        {"ThirtyTwoBits", Changed([](Bytes& b) { Put16(b, 28, 32); }), kNotTrueColour, kNoCode},
+        {"Compressed", Changed([](Bytes& b) { Put32(b, 30, 4); }), kNotTrueColour, kNoCode},
+        {"WidthZero", Changed([](Bytes& b) { Put32(b, 18, 0); }), kRange, kNoCode},
+        {"WidthNegative", Changed([](Bytes& b) { Put32(b, 18, 0xFFFFFFFE); }), kRange, kNoCode},
+        {"WidthTooLarge", Changed([](Bytes& b) { Put32(b, 18, 65536); }), kRange, kNoCode},
+        {"HeightZero", Changed([](Bytes& b) { Put32(b, 22, 0); }), kRange, kNoCode},
+        {"HeightMostNegative", Changed([](Bytes& b) { Put32(b, 22, 0x80000000); }), kRange, kNoCode},
+        {"HeightTooLarge", Changed([](Bytes& b) { Put32(b, 22, 65536); }), kRange, kNoCode},
+        {"TopDownTooTall", Changed([](Bytes& b) { Put32(b, 22, static_cast<std::uint32_t>(-65536)); }), kRange,
+         kNoCode},
+        {"PixelOffsetNegative", Changed([](Bytes& b) { Put32(b, 10, 0x80000036); }), "E/A-Fehler 131", 131},
+        {"PixelOffsetAtEnd", Changed([](Bytes& b) { Put32(b, 10, static_cast<std::uint32_t>(b.size())); }), kBeyondEnd,
+         100},
+        {"CutInsideFirstRow", Bytes(good.begin(), good.begin() + 54 + 5), kBeyondEnd, 100},
+        {"CutInsideLastRow", Bytes(good.begin(), good.begin() + 54 + 8 + 5), kBeyondEnd, 100},
+    };
+}
+
+void PrintTo(const Refusal& value, std::ostream* os) {
+    *os << value.name;
+}
+
+class RefusedBitmap : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedBitmap, FailsWithItsMessageAndLeavesTheOlderOutput) {
+    test::TempFolder folder;
+    const std::string source = folder.Write("in.bmp", GetParam().file);
+    const Bytes older = {'o', 'l', 'd'};
+    const std::string output = folder.Write("out.bam", older);
+    try {
+        ConvertBitmapFile(source, output);
+        FAIL() << "converted";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), GetParam().message);
+        const auto* io = dynamic_cast<const EInOutError*>(&error);
+        EXPECT_EQ(io ? io->Code() : kNoCode, GetParam().code);
+    }
+    EXPECT_EQ(test::ReadWholeFile(output), older);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+    EXPECT_EQ(test::ReadWholeFile(source), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, RefusedBitmap, ::testing::ValuesIn(Refusals()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(RefusedBitmap, MissingSourceAndMissingFolder) {
+    test::TempFolder folder;
+    try {
+        ConvertBitmapFile(folder.File("absent.bmp"), folder.File("out.bam"));
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 2);
+        EXPECT_EQ(error.Message(), "Datei nicht gefunden");
+    }
+    try {
+        ConvertBitmapFile(folder.File("absent/in.bmp"), folder.File("out.bam"));
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 3);
+        EXPECT_EQ(error.Message(), "Ungültiger Dateiname");
+    }
+    EXPECT_TRUE(folder.Listing().empty());
+}
+
+// A file standing where a folder of the output path should be: the folder
+// cannot be created, and the file creation reports the missing folder.
+TEST(RefusedBitmap, OutputFolderThatCannotBeCreated) {
+    test::TempFolder folder;
+    const std::string source = folder.Write("in.bmp", Good2x2());
+    folder.Write("blocker", {'x'});
+    try {
+        ConvertBitmapFile(source, folder.File("blocker/sub/out.bam"));
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 3);
+        EXPECT_EQ(MessageForDisplay(error.Message()), "Ungültiger Dateiname.");
+    }
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"blocker", "in.bmp"}));
+}
+
+// Every sample besides the four 24-bit ones is refused with a message, and
+// none of them leaves a file.
+TEST(RefusedBitmap, EverySuiteFileOfAnotherKind) {
+    struct Sample {
+        const char* file;
+        const char* message;
+    };
+    const std::vector<Sample> samples = {
+        {"b/badbitcount.bmp", kNotTrueColour},
+        {"b/badbitssize.bmp", kNotTrueColour},
+        {"b/baddens1.bmp", kNotTrueColour},
+        {"b/baddens2.bmp", kNotTrueColour},
+        {"b/badfilesize.bmp", kNotTrueColour},
+        {"b/badheadersize.bmp", kNotTrueColour},
+        {"b/badpalettesize.bmp", kNotTrueColour},
+        {"b/badplanes.bmp", kNotTrueColour},
+        {"b/badrle.bmp", kNotTrueColour},
+        {"b/badrle4.bmp", kNotTrueColour},
+        {"b/badrle4bis.bmp", kNotTrueColour},
+        {"b/badrle4ter.bmp", kNotTrueColour},
+        {"b/badrlebis.bmp", kNotTrueColour},
+        {"b/badrleter.bmp", kNotTrueColour},
+        {"b/badwidth.bmp", kNotTrueColour},
+        {"b/pal8badindex.bmp", kNotTrueColour},
+        {"b/reallybig.bmp", kRange},
+        {"b/rgb16-880.bmp", kNotTrueColour},
+        {"b/rletopdown.bmp", kNotTrueColour},
+        {"b/shortfile.bmp", kNotTrueColour},
+        {"x/ba-bm.bmp", kNotTrueColour},
+    };
+    test::TempFolder folder;
+    for (const Sample& sample : samples) {
+        try {
+            ConvertBitmapFile(test::SampleFile(sample.file), folder.File("out.bam"));
+            ADD_FAILURE() << sample.file << " converted";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), sample.message) << sample.file;
+        }
+    }
+    for (const char* group : {"g", "q"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(test::SampleFile(group))) {
+            const std::string name = std::string(group) + "/" + entry.path().filename().u8string();
+            if (name == "g/rgb24.bmp" || name == "g/rgb24pal.bmp" || name == "q/rgb24largepal.bmp" ||
+                name == "q/rgb24lprof.bmp") {
+                continue;
+            }
+            try {
+                ConvertBitmapFile(entry.path().u8string(), folder.File("out.bam"));
+                ADD_FAILURE() << name << " converted";
+            } catch (const EInvalidBitmap&) {
+            } catch (const Exception& error) {
+                ADD_FAILURE() << name << ": " << error.Message();
+            }
+        }
+    }
+    EXPECT_TRUE(folder.Listing().empty());
+}
+
+}  // namespace
+}  // namespace vorlent

@@ -1,0 +1,48 @@
+// Builds Windows bitmap files in memory for the tests: 24-bit pixels given
+// row by row in file order, with every header field open to change so a
+// test can make exactly the broken file it needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/colour_table.h"
+
+namespace vorlent::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct BitmapSpec {
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // negative: top-down
+    // Rows in file order, each `width` triples; padding is added here.
+    std::vector<std::vector<PixelTriple>> rows;
+    std::uint32_t coloursUsed = 0;
+    // Bytes between the header and the pixels (a palette, say); the pixel
+    // offset field points past them unless pixelOffset is set.
+    std::size_t gapBeforePixels = 0;
+    bool setPixelOffset = false;
+    std::uint32_t pixelOffset = 0;
+    bool omitLastRowPadding = false;
+    std::size_t trailingBytes = 0;
+};
+
+Bytes BuildBitmap(const BitmapSpec& spec);
+
+// A bitmap whose pixels are `width` x `height` triples taken in file order
+// from `pixels`, repeated as needed.
+Bytes BuildBitmap(std::int32_t width, std::int32_t height, const std::vector<PixelTriple>& pixels);
+
+void Put16(Bytes& bytes, std::size_t at, std::uint32_t value);
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+
+// Well-known colours, as blue, green, red.
+constexpr PixelTriple kGreen{0x00, 0xFF, 0x00};
+constexpr PixelTriple kBlack{0x00, 0x00, 0x00};
+
+// The n-th colour of a sequence of distinct colours that are neither green
+// nor black.
+PixelTriple DistinctColour(std::uint32_t n);
+
+}  // namespace vorlent::test
