@@ -62,18 +62,22 @@ void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& t
 
     const std::size_t width = size.width;
     const std::size_t height = size.height;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(std::max(kWriteBufferSize, width));
+    std::vector<std::uint8_t> buffer(std::max(kWriteBufferSize, width));
+    std::size_t buffered = 0;
     for (std::size_t row = 0; row < height; ++row) {
         const std::size_t fileRow = size.rowsBottomUp ? height - 1 - row : row;
         const std::uint8_t* slots = stream.Data() + fileRow * width;
-        if (buffer.size() + width > buffer.capacity()) {
-            output.WriteExact(buffer.data(), buffer.size());
-            buffer.clear();
+        if (buffered + width > buffer.size()) {
+            output.WriteExact(buffer.data(), buffered);
+            buffered = 0;
         }
-        for (std::size_t x = 0; x < width; ++x) buffer.push_back(slots[x] == 0 ? 1 : slots[x]);
+        std::uint8_t* bytes = buffer.data() + buffered;
+        // A plain loop without branches, so the compiler can do many slots
+        // at once.
+        for (std::size_t x = 0; x < width; ++x) bytes[x] = slots[x] == 0 ? 1 : slots[x];
+        buffered += width;
     }
-    if (!buffer.empty()) output.WriteExact(buffer.data(), buffer.size());
+    if (buffered > 0) output.WriteExact(buffer.data(), buffered);
 }
 
 }  // namespace vorlent
