@@ -12,7 +12,10 @@ constexpr std::uint32_t kFrameEntryOffset = 24;
 constexpr std::uint32_t kPaletteOffset = 36;
 constexpr std::uint32_t kFrameLookupOffset = 1060;
 constexpr std::size_t kTableOffset = 40;
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
+// Frame bytes go out in pieces of 1 MiB (or one row, if longer): few system
+// calls, and pieces large enough for the file layer to send on to the disk
+// while the next is filled.
+constexpr std::size_t kWriteBufferSize = 1024 * 1024;
 
 void Put16(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value);
