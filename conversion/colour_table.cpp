@@ -1,6 +1,7 @@
 #include "conversion/colour_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/exceptions.h"
@@ -46,6 +47,21 @@ inline FourKeys KeysOfFour(const std::uint8_t* bytes) {
     const std::uint32_t w1 = Word(bytes + 4);
     const std::uint32_t w2 = Word(bytes + 8);
     return FourKeys{w0 & 0xFFFFFF, w0 >> 24 | (w1 & 0xFFFF) << 8, w1 >> 16 | (w2 & 0xFF) << 16, w2 >> 8};
+}
+
+// Sets every slot to the value the lookup holds for its pixel, 0 for a
+// colour it does not hold. Without a branch per pixel, this runs at the
+// speed of the loads.
+void LookUpAll(ColourLookup::View lookup, const std::uint8_t* bytes, std::uint8_t* slots, std::size_t count) {
+    std::size_t n = 0;
+    for (; count - n >= 4; n += 4) {
+        const FourKeys keys = KeysOfFour(bytes + 3 * n);
+        slots[n] = lookup.ValueOf(keys.k0);
+        slots[n + 1] = lookup.ValueOf(keys.k1);
+        slots[n + 2] = lookup.ValueOf(keys.k2);
+        slots[n + 3] = lookup.ValueOf(keys.k3);
+    }
+    for (; n < count; ++n) slots[n] = lookup.ValueOf(KeyAt(bytes + 3 * n));
 }
 
 bool IsFull(const ColourTable& table) {
@@ -99,49 +115,23 @@ void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const
     if (!table.lookup.IsReady()) RebuildLookup(table);
     const ColourLookup::View lookup = table.lookup.Viewed();
     std::uint8_t* const slots = stream.Data() + first;
-    std::size_t n = 0;
-    bool full = IsFull(table);
-    while (!full && n < count) {
-        // Four colours at once, as long as all of them are known; the pixels
-        // of four with a new colour go one at a time, since the new colour
-        // may come again among them and must then find its new position.
-        if (count - n >= 4) {
-            const FourKeys keys = KeysOfFour(bytes + 3 * n);
-            const std::uint8_t v0 = lookup.ValueOf(keys.k0);
-            const std::uint8_t v1 = lookup.ValueOf(keys.k1);
-            const std::uint8_t v2 = lookup.ValueOf(keys.k2);
-            const std::uint8_t v3 = lookup.ValueOf(keys.k3);
-            slots[n] = v0;
-            slots[n + 1] = v1;
-            slots[n + 2] = v2;
-            slots[n + 3] = v3;
-            if (v0 != 0 && v1 != 0 && v2 != 0 && v3 != 0) {
-                n += 4;
-                continue;
-            }
-        }
-        const std::size_t end = count - n >= 4 ? n + 4 : count;
-        for (; n < end; ++n) {
-            const std::uint8_t* triple = bytes + 3 * n;
-            const std::uint32_t key = KeyAt(triple);
-            std::uint8_t value = lookup.ValueOf(key);
-            if (value == 0 && !full) {
-                value = StoreNewColour(table, key, PixelTriple{triple[0], triple[1], triple[2]});
-                full = IsFull(table);
-            }
-            slots[n] = value;
-        }
+    for (std::size_t n = 0; n < count;) {
+        LookUpAll(lookup, bytes + 3 * n, slots + n, count - n);
+        // Once the table is full nothing is stored any more, and a colour the
+        // lookup does not know reads 0, which is exactly its value.
+        if (IsFull(table)) return;
+        // Otherwise a 0 is a colour new to the table. The pixels before it
+        // have their values; those after it are looked up again once it has
+        // its position, since it may come again among them. That happens at
+        // most 254 times for a whole image, once for every colour stored and
+        // once for the one that fills the table.
+        const void* unknown = std::memchr(slots + n, 0, count - n);
+        if (unknown == nullptr) return;
+        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(unknown) - slots);
+        const std::uint8_t* triple = bytes + 3 * n;
+        slots[n] = StoreNewColour(table, KeyAt(triple), PixelTriple{triple[0], triple[1], triple[2]});
+        ++n;
     }
-    // Once the table is full nothing is stored any more, and a colour the
-    // lookup does not know reads 0, which is exactly its value.
-    for (; count - n >= 4; n += 4) {
-        const FourKeys keys = KeysOfFour(bytes + 3 * n);
-        slots[n] = lookup.ValueOf(keys.k0);
-        slots[n + 1] = lookup.ValueOf(keys.k1);
-        slots[n + 2] = lookup.ValueOf(keys.k2);
-        slots[n + 3] = lookup.ValueOf(keys.k3);
-    }
-    for (; n < count; ++n) slots[n] = lookup.ValueOf(KeyAt(bytes + 3 * n));
 }
 
 }  // namespace vorlent
