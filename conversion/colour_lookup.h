@@ -19,9 +19,6 @@ namespace vorlent {
 
 class ColourLookup {
 public:
-    // Colours that can be entered: one per value 1 to 255.
-    static constexpr std::size_t kMaxColours = 255;
-
     // Holds nothing and may not be used until Reset.
     ColourLookup() = default;
     ColourLookup(const ColourLookup& other);
