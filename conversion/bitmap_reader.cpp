@@ -69,7 +69,9 @@ void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table,
     const std::size_t stride = layout.RowBytes() + layout.RowPadding();  // at most 196608
     const std::size_t height = layout.frame.height;
     const std::size_t rowsPerBlock = stride >= kReadBlockSize ? 1 : kReadBlockSize / stride;
-    std::vector<std::uint8_t> block(rowsPerBlock * stride);
+    // No larger than the image: a small one need not pay for clearing a
+    // block it never fills.
+    std::vector<std::uint8_t> block(std::min(rowsPerBlock, height) * stride);
 
     std::size_t pixel = 0;
     for (std::size_t firstRow = 0; firstRow < height; firstRow += rowsPerBlock) {

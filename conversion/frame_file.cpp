@@ -65,7 +65,9 @@ void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& t
 
     const std::size_t width = size.width;
     const std::size_t height = size.height;
-    std::vector<std::uint8_t> buffer(std::max(kWriteBufferSize, width));
+    // A small frame gets a buffer of its own size. width x height is below
+    // 2^32, so it fits a 32-bit size_t.
+    std::vector<std::uint8_t> buffer(std::max(width, std::min(kWriteBufferSize, width * height)));
     std::size_t buffered = 0;
     for (std::size_t row = 0; row < height; ++row) {
         const std::size_t fileRow = size.rowsBottomUp ? height - 1 - row : row;
