@@ -5,6 +5,8 @@
 // timed in the same iteration, so whatever slows the machine at that moment
 // slows both. Reported per image:
 //   Time        the conversion (manual time)
+//   CPU         the process's processor time for the whole iteration, the
+//               plain read included
 //   MiB/s       bitmap file bytes converted per second
 //   read_MiB/s  bitmap file bytes plainly read per second
 //   conv/read   conversion time divided by plain reading time
