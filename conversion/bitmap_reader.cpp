@@ -65,11 +65,13 @@ BitmapLayout ReadBitmapHeader(RawFile& source) {
 }
 
 void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream) {
-    const std::size_t rowBytes = layout.RowBytes();
-    const std::size_t stride = rowBytes + layout.RowPadding();  // at most 196608
+    const std::size_t width = layout.frame.width;
+    const std::size_t stride = layout.RowBytes() + layout.RowPadding();  // at most 196608
     const std::size_t height = layout.frame.height;
     const std::size_t rowsPerBlock = stride >= kReadBlockSize ? 1 : kReadBlockSize / stride;
-    std::vector<std::uint8_t> block(rowsPerBlock * stride);
+    // No larger than the image: a small one need not pay for clearing a
+    // block it never fills.
+    std::vector<std::uint8_t> block(std::min(rowsPerBlock, height) * stride);
 
     std::size_t pixel = 0;
     for (std::size_t firstRow = 0; firstRow < height; firstRow += rowsPerBlock) {
@@ -78,10 +80,8 @@ void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table,
         // The last row's padding need not be in the file.
         source.ReadExact(block.data(), rows * stride - (holdsLastRow ? layout.RowPadding() : 0));
         for (std::size_t r = 0; r < rows; ++r) {
-            const std::uint8_t* bytes = block.data() + r * stride;
-            for (std::size_t x = 0; x < rowBytes; x += 3) {
-                AddPixel(table, stream, pixel++, PixelTriple{bytes[x], bytes[x + 1], bytes[x + 2]});
-            }
+            AddPixels(table, stream, pixel, block.data() + r * stride, width);
+            pixel += width;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "conversion/colour_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/exceptions.h"
@@ -11,10 +12,80 @@ void IndexStream::FreeSlots::operator()(std::uint8_t* p) const {
     std::free(p);
 }
 
+namespace {
+
+std::uint32_t KeyAt(const std::uint8_t* triple) {
+    return ColourLookup::KeyOf(triple[0], triple[1], triple[2]);
+}
+
+// Enters the searched positions into a new lookup. Lower positions are
+// entered last, so in a table whose positions repeat a colour the lowest
+// one wins, as it would in a scan from position 0.
+void RebuildLookup(ColourTable& table) {
+    table.lookup.Reset();
+    const int searched = table.last < kLastStorablePosition ? table.last : kLastStorablePosition;
+    for (int p = searched; p >= 0; --p) {
+        const PixelTriple& colour = table.positions[static_cast<std::size_t>(p)];
+        table.lookup.Enter(ColourLookup::KeyOf(colour.blue, colour.green, colour.red),
+                           static_cast<std::uint8_t>(p + 1));
+    }
+}
+
+std::uint32_t Word(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+struct FourKeys {
+    std::uint32_t k0, k1, k2, k3;
+};
+
+// The keys of four pixels from their twelve bytes, read as three
+// little-endian words: fewer loads than three bytes per pixel.
+inline FourKeys KeysOfFour(const std::uint8_t* bytes) {
+    const std::uint32_t w0 = Word(bytes);
+    const std::uint32_t w1 = Word(bytes + 4);
+    const std::uint32_t w2 = Word(bytes + 8);
+    return FourKeys{w0 & 0xFFFFFF, w0 >> 24 | (w1 & 0xFFFF) << 8, w1 >> 16 | (w2 & 0xFF) << 16, w2 >> 8};
+}
+
+// Sets every slot to the value the lookup holds for its pixel, 0 for a
+// colour it does not hold. Without a branch per pixel, this runs at the
+// speed of the loads.
+void LookUpAll(ColourLookup::View lookup, const std::uint8_t* bytes, std::uint8_t* slots, std::size_t count) {
+    std::size_t n = 0;
+    for (; count - n >= 4; n += 4) {
+        const FourKeys keys = KeysOfFour(bytes + 3 * n);
+        slots[n] = lookup.ValueOf(keys.k0);
+        slots[n + 1] = lookup.ValueOf(keys.k1);
+        slots[n + 2] = lookup.ValueOf(keys.k2);
+        slots[n + 3] = lookup.ValueOf(keys.k3);
+    }
+    for (; n < count; ++n) slots[n] = lookup.ValueOf(KeyAt(bytes + 3 * n));
+}
+
+bool IsFull(const ColourTable& table) {
+    return table.last > kLastStorablePosition;
+}
+
+// A colour the lookup does not know: it takes the next position while there
+// is one, and gets no value (0) otherwise.
+std::uint8_t StoreNewColour(ColourTable& table, std::uint32_t key, PixelTriple colour) {
+    if (table.last <= kLastStorablePosition) ++table.last;
+    if (table.last > kLastStorablePosition) return 0;
+    const auto value = static_cast<std::uint8_t>(table.last + 1);
+    table.positions[static_cast<std::size_t>(table.last)] = colour;
+    table.lookup.Enter(key, value);
+    return value;
+}
+
+}  // namespace
+
 ColourTable CreateColourTable() {
     ColourTable table;
     table.positions[0] = PixelTriple{0x00, 0xFF, 0x00};
     table.last = 1;
+    RebuildLookup(table);
     return table;
 }
 
@@ -32,19 +103,34 @@ IndexStream CreateIndexStream(std::int64_t slots) {
 }
 
 void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple) {
-    const int searched = table.last < kLastStorablePosition ? table.last : kLastStorablePosition;
-    for (int p = 0; p <= searched; ++p) {
-        if (table.positions[static_cast<std::size_t>(p)] == triple) {
-            stream[i] = static_cast<std::uint8_t>(p + 1);
-            return;
-        }
-    }
-    if (table.last <= kLastStorablePosition) ++table.last;
-    if (table.last <= kLastStorablePosition) {
-        table.positions[static_cast<std::size_t>(table.last)] = triple;
-        stream[i] = static_cast<std::uint8_t>(table.last + 1);
-    } else {
-        stream[i] = 0;
+    if (!table.lookup.IsReady()) RebuildLookup(table);
+    const std::uint32_t key = ColourLookup::KeyOf(triple.blue, triple.green, triple.red);
+    std::uint8_t value = table.lookup.ValueOf(key);
+    if (value == 0 && !IsFull(table)) value = StoreNewColour(table, key, triple);
+    stream[i] = value;
+}
+
+void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
+               std::size_t count) {
+    if (!table.lookup.IsReady()) RebuildLookup(table);
+    const ColourLookup::View lookup = table.lookup.Viewed();
+    std::uint8_t* const slots = stream.Data() + first;
+    for (std::size_t n = 0; n < count;) {
+        LookUpAll(lookup, bytes + 3 * n, slots + n, count - n);
+        // Once the table is full nothing is stored any more, and a colour the
+        // lookup does not know reads 0, which is exactly its value.
+        if (IsFull(table)) return;
+        // Otherwise a 0 is a colour new to the table. The pixels before it
+        // have their values; those after it are looked up again once it has
+        // its position, since it may come again among them. That happens at
+        // most 254 times for a whole image, once for every colour stored and
+        // once for the one that fills the table.
+        const void* unknown = std::memchr(slots + n, 0, count - n);
+        if (unknown == nullptr) return;
+        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(unknown) - slots);
+        const std::uint8_t* triple = bytes + 3 * n;
+        slots[n] = StoreNewColour(table, KeyAt(triple), PixelTriple{triple[0], triple[1], triple[2]});
+        ++n;
     }
 }
 

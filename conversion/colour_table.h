@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "conversion/colour_lookup.h"
+
 namespace vorlent {
 
 // Three bytes as they stand in the bitmap: blue, green, red.
@@ -36,6 +38,11 @@ struct ColourTable {
     // every colour that is not found; it stops growing once it is past the
     // last storable position, since nothing more can be stored then.
     std::int32_t last = 1;
+    // Finds the colours at positions 0 to min(last, 254) without a scan. It
+    // is kept in step with the positions by AddPixel and AddPixels, the only
+    // ones that change them; a table without a usable lookup (default-made
+    // or moved from) gets one built from its positions on first use.
+    ColourLookup lookup;
 };
 
 // One value per pixel: v (1 to 255) stands for table position v - 1, and 0
@@ -67,5 +74,11 @@ IndexStream CreateIndexStream(std::int64_t slots);
 // Looks `triple` up for pixel `i` (pixels are added in file order), stores
 // it when it is new and there is room, and sets slot i to its value.
 void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple);
+
+// Adds `count` pixels whose triples stand one after another at `bytes`
+// (blue, green, red each) as pixels first, first + 1, ...: exactly what
+// calling AddPixel for each in turn does, only faster.
+void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
+               std::size_t count);
 
 }  // namespace vorlent

@@ -12,7 +12,10 @@ constexpr std::uint32_t kFrameEntryOffset = 24;
 constexpr std::uint32_t kPaletteOffset = 36;
 constexpr std::uint32_t kFrameLookupOffset = 1060;
 constexpr std::size_t kTableOffset = 40;
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
+// Frame bytes go out in pieces of 1 MiB (or one row, if longer): few system
+// calls, and pieces large enough for the file layer to send on to the disk
+// while the next is filled.
+constexpr std::size_t kWriteBufferSize = 1024 * 1024;
 
 void Put16(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value);
@@ -62,18 +65,24 @@ void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& t
 
     const std::size_t width = size.width;
     const std::size_t height = size.height;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(std::max(kWriteBufferSize, width));
+    // A small frame gets a buffer of its own size. width x height is below
+    // 2^32, so it fits a 32-bit size_t.
+    std::vector<std::uint8_t> buffer(std::max(width, std::min(kWriteBufferSize, width * height)));
+    std::size_t buffered = 0;
     for (std::size_t row = 0; row < height; ++row) {
         const std::size_t fileRow = size.rowsBottomUp ? height - 1 - row : row;
         const std::uint8_t* slots = stream.Data() + fileRow * width;
-        if (buffer.size() + width > buffer.capacity()) {
-            output.WriteExact(buffer.data(), buffer.size());
-            buffer.clear();
+        if (buffered + width > buffer.size()) {
+            output.WriteExact(buffer.data(), buffered);
+            buffered = 0;
         }
-        for (std::size_t x = 0; x < width; ++x) buffer.push_back(slots[x] == 0 ? 1 : slots[x]);
+        std::uint8_t* bytes = buffer.data() + buffered;
+        // A plain loop without branches, so the compiler can do many slots
+        // at once.
+        for (std::size_t x = 0; x < width; ++x) bytes[x] = slots[x] == 0 ? 1 : slots[x];
+        buffered += width;
     }
-    if (!buffer.empty()) output.WriteExact(buffer.data(), buffer.size());
+    if (buffered > 0) output.WriteExact(buffer.data(), buffered);
 }
 
 }  // namespace vorlent

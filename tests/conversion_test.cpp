@@ -2,6 +2,8 @@
 // and through vorlent-convert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "cli/command_line.h"
@@ -136,6 +138,40 @@ TEST(Conversion, FrameRowsRunTopToBottomLeftToRight) {
     ConvertBitmapFile(source, folder.File("out.bam"));
     const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
     EXPECT_EQ(Bytes(written.begin() + 1064, written.end()), (Bytes{6, 7, 8, 3, 4, 5}));
+}
+
+// An image larger than the blocks the source is read in and the pieces the
+// frame is written in, with padded rows, bottom-up and top-down: every
+// frame byte is the value its pixel's colour took on first appearance.
+TEST(Conversion, LargeImageComesOutWhole) {
+    const std::int32_t width = 1501;  // 4503 bytes a row, 1 byte of padding
+    const std::int32_t rows = 800;
+    std::vector<PixelTriple> pixels;
+    for (std::uint32_t i = 0; i < std::uint32_t(width * rows); ++i) {
+        pixels.push_back(test::DistinctColour(i * 2654435761u % 251));
+    }
+    std::map<std::uint32_t, std::uint8_t> valueOf;  // colour number -> value
+    Bytes fileOrderValues;
+    for (std::uint32_t i = 0; i < pixels.size(); ++i) {
+        const std::uint32_t colour = i * 2654435761u % 251;
+        valueOf.emplace(colour, static_cast<std::uint8_t>(valueOf.size() + 3));
+        fileOrderValues.push_back(valueOf[colour]);
+    }
+    for (const std::int32_t height : {rows, -rows}) {
+        SCOPED_TRACE(height);
+        TempFolder folder;
+        const std::string source = folder.Write("in.bmp", test::BuildBitmap(width, height, pixels));
+        ConvertBitmapFile(source, folder.File("out.bam"));
+        const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+        ASSERT_EQ(written.size(), 1064u + pixels.size());
+        Bytes expectedFrame;
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const std::int32_t fileRow = height > 0 ? rows - 1 - r : r;
+            const auto start = fileOrderValues.begin() + std::ptrdiff_t{fileRow} * width;
+            expectedFrame.insert(expectedFrame.end(), start, start + width);
+        }
+        EXPECT_TRUE(std::equal(expectedFrame.begin(), expectedFrame.end(), written.begin() + 1064));
+    }
 }
 
 TEST(Conversion, ConvertingAgainReplacesTheOutput) {

@@ -1,0 +1,88 @@
+#include "bench/bench_bitmap.h"
+
+#include <vector>
+
+#include "platform/raw_file.h"
+
+namespace vorlent::bench {
+
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 54;
+constexpr std::uint32_t kGreen = 0x00FF00;  // blue 0, green 255, red 0
+
+void Put16(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t value) {
+    Put16(at, value);
+    Put16(at + 2, value >> 16);
+}
+
+std::uint64_t RowStride(const BenchImage& image) {
+    const std::uint64_t rowBytes = std::uint64_t{image.width} * 3;
+    return rowBytes + (4 - rowBytes % 4) % 4;
+}
+
+// Colours spread over the whole 24-bit range: an odd multiplier is a
+// bijection modulo 2^24, so they are distinct; green and black are skipped
+// because the colour table holds them from the start.
+std::vector<std::uint32_t> Palette(std::uint32_t colours) {
+    std::vector<std::uint32_t> palette;
+    for (std::uint32_t k = 1; palette.size() < colours; ++k) {
+        const std::uint32_t colour = (k * 0x9E3779B1u) & 0xFFFFFFu;
+        if (colour != 0 && colour != kGreen) palette.push_back(colour);
+    }
+    return palette;
+}
+
+}  // namespace
+
+std::string BenchImage::Name() const {
+    return std::to_string(width) + "x" + std::to_string(height) + "/" + std::to_string(colours) + "colours";
+}
+
+std::uint64_t BenchImage::FileBytes() const {
+    return kHeaderBytes + RowStride(*this) * height;
+}
+
+void WriteBenchBitmap(const BenchImage& image, const std::string& path) {
+    const std::vector<std::uint32_t> palette = Palette(image.colours);
+    const auto stride = static_cast<std::size_t>(RowStride(image));  // at most 196608
+
+    std::uint8_t header[kHeaderBytes] = {'B', 'M'};
+    // The file size field is not examined by the reader; a side of 65535 can
+    // make the file larger than 4 GiB, so only the low 32 bits are written.
+    Put32(header + 2, static_cast<std::uint32_t>(image.FileBytes()));
+    Put32(header + 10, kHeaderBytes);
+    Put32(header + 14, 40);
+    Put32(header + 18, image.width);
+    Put32(header + 22, image.height);
+    Put16(header + 26, 1);                                                                 // planes
+    Put16(header + 28, 24);                                                                // bits per pixel
+    Put32(header + 34, static_cast<std::uint32_t>(std::uint64_t{stride} * image.height));  // not examined either
+
+    RawFile file = RawFile::CreateNew(path);
+    file.WriteExact(header, sizeof header);
+    std::vector<std::uint8_t> row(stride, 0);
+    std::uint32_t random = 0x2545F491u;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::size_t x = 0; x < image.width; ++x) {
+            // xorshift32: cheap, and no pattern a lookup could profit from.
+            random ^= random << 13;
+            random ^= random >> 17;
+            random ^= random << 5;
+            const std::uint32_t colour =
+                palette[static_cast<std::size_t>((std::uint64_t{random} * palette.size()) >> 32)];
+            row[3 * x] = static_cast<std::uint8_t>(colour);
+            row[3 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(colour >> 16);
+        }
+        file.WriteExact(row.data(), row.size());
+    }
+    file.Close();
+}
+
+}  // namespace vorlent::bench

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Measures how fast a bitmap converts compared with plainly reading it, and
+# the peak memory of one 4096 x 4096 conversion. A native Release build; the
+# figures printed are medians over the repetitions.
+# Usage: bench.sh [REPETITIONS] (default 5). Scratch files go to a new folder
+# under $VORLENT_BENCH_DIR, or under the system's temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+repetitions=${1:-5}
+
+scripts/install-deps.sh native
+
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORLENT_BENCH=ON -DVORLENT_TESTS=OFF >/dev/null
+cmake --build build/bench -j "$jobs" >/dev/null
+
+# Every figure is the median of the repetitions; all runs are kept in JSON.
+build/bench/bench/vorlent-bench \
+  --benchmark_repetitions="$repetitions" \
+  --benchmark_display_aggregates_only=true \
+  --benchmark_out=build/bench/results.json \
+  --benchmark_out_format=json |
+  grep -v -E '_(mean|stddev|cv) '
+
+build/bench/bench/vorlent-peak-memory 4096 4096 200
