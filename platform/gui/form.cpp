@@ -182,6 +182,10 @@ void TForm::CreateWindowAndControls() {
     CreateWindowExW(0, className_.c_str(), caption_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left_, top_, width_,
                     height_, application_.Handle(), nullptr, application_.Instance(), this);
     if (handle_ == nullptr) throw Exception("Fenster " + Name() + " konnte nicht angelegt werden");
+    // The system asks for the size limits before the window knows its form,
+    // and so first applies its own: at a higher density its smallest width
+    // exceeds ours. Asked again, the limits are the form's.
+    SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
     for (TControl* control : controls_) control->CreateHandle(handle_, fontHandle_);
 }
 
