@@ -103,6 +103,25 @@ TEST(MainWindow, MinimizeMinimizesTheProgramAndItsTaskbarEntryRestoresIt) {
     EXPECT_TRUE(HasRect(main, kDesigned));
 }
 
+TEST(MainWindow, OpensAsWhoeverStartedTheProgramAskedFor) {
+    {
+        VorlentProgram maximized(VorlentExecutable(), SW_SHOWMAXIMIZED);
+        EXPECT_TRUE(IsZoomed(maximized.MainWindow()));
+        EXPECT_TRUE(HasRect(maximized.MainWindow(), RECT{0, 0, 140, 100}));
+    }
+    {
+        VorlentProgram minimized(VorlentExecutable(), SW_SHOWMINNOACTIVE);
+        EXPECT_TRUE(IsIconic(minimized.ApplicationWindow()));
+        EXPECT_FALSE(IsWindowVisible(minimized.MainWindow()));
+        SendMessageW(minimized.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_TRUE(IsWindowVisible(minimized.MainWindow()));
+        EXPECT_TRUE(HasRect(minimized.MainWindow(), kDesigned));
+    }
+    VorlentProgram normal(VorlentExecutable(), SW_SHOWNORMAL);
+    EXPECT_FALSE(IsZoomed(normal.MainWindow()));
+    EXPECT_TRUE(HasRect(normal.MainWindow(), kDesigned));
+}
+
 struct KeyCase {
     const char* name;
     WORD key;

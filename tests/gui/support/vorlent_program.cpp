@@ -26,27 +26,28 @@ BOOL CALLBACK Visit(HWND window, LPARAM searchAddress) {
     auto* search = reinterpret_cast<Search*>(searchAddress);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && search->matches(window)) {
+    if (owner == search->processId && search->matches(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
+// The main window once it has been shown (hidden again when minimized).
 bool IsMainWindow(HWND window) {
-    return ClassOf(window) == L"TForm1";
-}
-
-bool IsOpenDialog(HWND window) {
-    return ClassOf(window) == L"#32770" && NameBoxOf(window) != nullptr;
-}
-
-bool IsMessageBox(HWND window) {
-    return ClassOf(window) == L"#32770" && !IsOpenDialog(window) && GetDlgItem(window, kMessageText) != nullptr;
+    return ClassOf(window) == L"TForm1" && (IsWindowVisible(window) || IsIconic(GetWindow(window, GW_OWNER)));
 }
 
 bool IsAnyDialog(HWND window) {
-    return ClassOf(window) == L"#32770";
+    return ClassOf(window) == L"#32770" && IsWindowVisible(window);
+}
+
+bool IsOpenDialog(HWND window) {
+    return IsAnyDialog(window) && NameBoxOf(window) != nullptr;
+}
+
+bool IsMessageBox(HWND window) {
+    return IsAnyDialog(window) && !IsOpenDialog(window) && GetDlgItem(window, kMessageText) != nullptr;
 }
 
 }  // namespace
@@ -59,9 +60,13 @@ std::wstring VorlentExecutable() {
     return path;
 }
 
-VorlentProgram::VorlentProgram(const std::wstring& executable) {
+VorlentProgram::VorlentProgram(const std::wstring& executable, int showCommand) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (showCommand != -1) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(showCommand);
+    }
     std::wstring commandLine = L"\"" + executable + L"\"";
     if (!CreateProcessW(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process_)) {

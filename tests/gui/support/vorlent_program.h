@@ -13,8 +13,10 @@ std::wstring VorlentExecutable();
 
 class VorlentProgram {
 public:
-    // Starts `executable` and waits until its main window is shown.
-    explicit VorlentProgram(const std::wstring& executable = VorlentExecutable());
+    // Starts `executable` and waits until its main window exists. A show
+    // command other than -1 is passed on as the way the program's window
+    // is to appear, as a shortcut set to "maximized" does.
+    explicit VorlentProgram(const std::wstring& executable = VorlentExecutable(), int showCommand = -1);
     ~VorlentProgram();
     VorlentProgram(const VorlentProgram&) = delete;
     VorlentProgram& operator=(const VorlentProgram&) = delete;
