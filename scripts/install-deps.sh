@@ -5,7 +5,7 @@ set -euo pipefail
 
 what=${1:-all}
 native=(cmake make g++ clang libgtest-dev libbenchmark-dev)
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils fonts-wine
+windows=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
   libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
   libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386 libfreetype6:i386
   libfontconfig1:i386)

@@ -19,4 +19,9 @@ cmake --build build/win32 -j "$jobs"
 . scripts/wine-session.sh
 trap wine_session_end EXIT
 wine_session_begin
-ctest --test-dir build/win32 --output-on-failure
+ctest --test-dir build/win32 --output-on-failure -LE dpi120
+
+echo "== window tests at 120 dots per inch, in a prefix of their own"
+wine_session_end
+wine_session_begin 120
+ctest --test-dir build/win32 --output-on-failure -L dpi120

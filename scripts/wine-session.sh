@@ -32,6 +32,9 @@ wine_session_begin() {
       >>"$WINE_SESSION_DIR/wineboot.log" 2>&1
     wineserver -k
     wineserver -p >>"$WINE_SESSION_DIR/wineserver.log" 2>&1
+    # Start the prefix's services again here, with their output in the log:
+    # started by a test, they would hold its output pipe open.
+    wineboot >>"$WINE_SESSION_DIR/wineboot.log" 2>&1
   fi
 }
 
