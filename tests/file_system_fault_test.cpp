@@ -49,8 +49,10 @@ int CodeRaisedBy(const std::function<void()>& operation, std::string* message = 
 
 // ---------------------------------------------------------------- full disk
 
-// The folder of a small file system of the test run's own (set up by
-// scripts/test.sh, which mounts one when it may), or empty.
+// The folder of a small file system of the test run's own, smaller than
+// kSmallDiskLimit (scripts/test.sh mounts one when it may), or empty.
+constexpr std::uintmax_t kSmallDiskLimit = std::uintmax_t{2} << 20;
+
 std::string SmallDiskFolder() {
     const char* folder = std::getenv("VORLENT_SMALL_DISK");
     if (!folder || !*folder) return std::string();
@@ -68,13 +70,15 @@ TEST(FullDisk, FailsWith112AndKeepsTheOlderOutput) {
         GTEST_SKIP() << "no small file system to fill: set VORLENT_SMALL_DISK to the folder of one "
                         "(scripts/test.sh mounts a 1 MiB tmpfs when it runs as root)";
     }
-    const fs::space_info space = fs::space(fs::u8path(disk));
-    ASSERT_LT(space.capacity, std::uintmax_t{64} << 20) << disk << " is not small";
+#ifndef _WIN32
+    // Wine reports the size of the whole drive Z:, not of the mount.
+    ASSERT_LT(fs::space(fs::u8path(disk)).capacity, kSmallDiskLimit) << disk << " is not small";
+#endif
 
     TempFolder folder;
     // An output larger than the whole file system.
-    const auto rows = static_cast<std::int32_t>(space.capacity / 1024 + 16);
-    const std::string source = folder.Write("in.bmp", test::BuildBitmap(1024, rows, {test::DistinctColour(7)}));
+    const auto rows = static_cast<std::int32_t>(kSmallDiskLimit / 2048 + 16);
+    const std::string source = folder.Write("in.bmp", test::BuildBitmap(2048, rows, {test::DistinctColour(7)}));
     const std::string output = disk + "/out.bam";
     const Bytes older = SmallBitmap();  // any bytes will do
     folder.Write("older", older);
