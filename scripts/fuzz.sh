@@ -3,14 +3,22 @@
 # the whole conversion on one core, niced, for SECONDS (default 600). New
 # inputs collect in build/fuzz/work-corpus; crashes land in
 # build/fuzz/artifacts. With "merge" it instead minimises everything found
-# into the kept corpus fuzz/corpus.
-# Usage: fuzz.sh [SECONDS] | fuzz.sh merge
+# into the kept corpus fuzz/corpus. With --32 it fuzzes a 32-bit build
+# (size_t of 32 bits, as on Windows; needs libc6-dev-i386,
+# lib32stdc++-12-dev and linux-libc-dev:i386) in build/fuzz32.
+# Usage: fuzz.sh [--32] [SECONDS] | fuzz.sh [--32] merge
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
+flags=()
+if [ "${1:-}" = --32 ]; then
+  shift
+  build=build/fuzz32
+  flags=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32)
+fi
 fuzzer=$build/fuzz/conversion_fuzzer
 
-CXX=clang++ cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF >/dev/null
+CXX=clang++ cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
 cmake --build "$build" -j 2 --target conversion_fuzzer >/dev/null
 rm -rf "$build/seeds"
 scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null
