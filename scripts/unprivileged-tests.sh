@@ -17,6 +17,10 @@ if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1 || ! getent gr
   echo "unprivileged tests: skipped, setpriv or the user nobody/nogroup is missing"
   exit 0
 fi
+if ! setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
+  echo "unprivileged tests: skipped, this system does not let root switch to nobody"
+  exit 0
+fi
 
 # Everything the user needs lives in a folder it owns: a copy of the test
 # program (the build folder may not be reachable for it), its home and,
@@ -44,7 +48,11 @@ case $kind in
     unset DISPLAY
     as_nobody env WINEPREFIX="$WINEPREFIX" mkdir -p "$WINEPREFIX"
     as_nobody env WINEPREFIX="$WINEPREFIX" wineserver -p >"$work/wineserver.log" 2>&1
-    as_nobody env WINEPREFIX="$WINEPREFIX" wineboot -i >"$work/wineboot.log" 2>&1
+    if ! as_nobody env WINEPREFIX="$WINEPREFIX" wineboot -i >"$work/wineboot.log" 2>&1; then
+      echo "unprivileged tests: skipped, Wine does not start for nobody:"
+      tail -5 "$work/wineboot.log"
+      exit 0
+    fi
     as_nobody env WINEPREFIX="$WINEPREFIX" wine "$program" --gtest_filter="$filter" >"$work/test.log" 2>&1 &&
       status=0 || status=$?
     cat "$work/test.log"

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "conversion/bitmap_reader.h"
 #include "conversion/colour_table.h"
@@ -49,10 +52,11 @@ int CodeRaisedBy(const std::function<void()>& operation, std::string* message = 
 
 // ---------------------------------------------------------------- full disk
 
-// The folder of a small file system of the test run's own, smaller than
-// kSmallDiskLimit (scripts/test.sh mounts one when it may), or empty.
+// The full-disk test writes an output larger than this.
 constexpr std::uintmax_t kSmallDiskLimit = std::uintmax_t{2} << 20;
 
+// The folder of a file system of the test run's own, smaller than
+// kSmallDiskLimit (scripts/test.sh mounts one when it may), or empty.
 std::string SmallDiskFolder() {
     const char* folder = std::getenv("VORLENT_SMALL_DISK");
     if (!folder || !*folder) return std::string();
