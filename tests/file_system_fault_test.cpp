@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "conversion/bitmap_reader.h"
 #include "conversion/colour_table.h"
 #include "conversion/conversion_run.h"
@@ -229,6 +231,33 @@ TEST(SourceChangesWhileBeingRead, ShrinkingIsAShortRead) {
     std::string message;
     EXPECT_EQ(CodeRaisedBy([&] { ReadPixels(source, layout, table, stream); }, &message), 100);
     EXPECT_EQ(message, "Versuch hinter dem Dateiende zu lesen.");
+}
+
+// ----------------------------------------------- an output that is the source
+
+// A bitmap named like its output is read, but never overwritten by its own
+// sprite, however the output path spells it.
+TEST(OutputIsTheSource, MayNotBeWrittenAndTheSourceStays) {
+    TempFolder folder;
+    fs::create_directory(folder.Path() / "sub");
+    const Bytes bitmap = SmallBitmap();
+    const std::string source = folder.Write("pic.bam", bitmap);
+    std::vector<std::string> spellings = {source, folder.File("sub/../pic.bam")};
+#ifdef _WIN32
+    spellings.push_back(folder.File("PIC.BAM"));
+#endif
+    for (const std::string& output : spellings) {
+        std::string message;
+        EXPECT_EQ(CodeRaisedBy([&] { ConvertBitmapFile(source, output); }, &message), 5) << output;
+        EXPECT_EQ(message, "Dateizugriff verweigert.") << output;
+        EXPECT_EQ(test::ReadWholeFile(source), bitmap) << output;
+    }
+    // The converter's own output name for it is the source itself.
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({source}, out, err), kExitSomeFailed);
+    EXPECT_EQ(err.str(), source + ": Dateizugriff verweigert.\n");
+    EXPECT_EQ(test::ReadWholeFile(source), bitmap);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"pic.bam", "sub"}));
 }
 
 #ifdef _WIN32
