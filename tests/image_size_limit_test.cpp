@@ -40,11 +40,11 @@ std::uint64_t AbsoluteHeight(const ClaimedSize& size) {
 
 // A header that claims the size, followed by a few pixel bytes only.
 Bytes TinyFileClaiming(const ClaimedSize& size) {
-    test::BitmapSpec spec;
-    spec.width = size.width;
-    spec.height = size.height;
-    spec.trailingBytes = 16;
-    return test::BuildBitmap(spec);
+    test::BitmapSpec bitmap;
+    bitmap.width = size.width;
+    bitmap.height = size.height;
+    bitmap.trailingBytes = 16;
+    return test::BuildBitmap(bitmap);
 }
 
 class ClaimedImageSize : public ::testing::TestWithParam<ClaimedSize> {};
