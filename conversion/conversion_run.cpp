@@ -71,6 +71,11 @@ void WriteOutput(const std::string& outputPath, const ConvertedImage& image) {
 void ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath) {
     try {
         const ConvertedImage image = ReadSource(sourcePath);
+        // An output that is the source itself (a bitmap named like the
+        // output, or "vorlent-convert picture.bam") would replace the bitmap
+        // by its sprite; the source is never to be changed, so that output
+        // may not be written.
+        if (IsSameFile(sourcePath, outputPath)) throw EInOutError(io_code::kAccessDenied);
         ForceDirectories(FolderOf(outputPath));
         WriteOutput(outputPath, image);
     } catch (const std::bad_alloc&) {

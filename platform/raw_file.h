@@ -63,6 +63,10 @@ void RemoveFile(const std::string& path);
 
 bool DirectoryExists(const std::string& path);
 
+// True when both paths name one existing file, however they are spelled
+// (another case on Windows, "." and "..", a link).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Creates one folder and ignores whether that worked (ForceDirectories'
 // later file creation reports the real failure).
 void CreateDirectoryQuietly(const std::string& path);

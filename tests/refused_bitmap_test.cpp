@@ -30,7 +30,7 @@ Bytes Changed(std::function<void(Bytes&)> change) {
 }
 
 struct Refusal {
-    const char* name;
+    std::string name;
     Bytes file;
     const char* message;
     int code;  // the EInOutError code, or kNoCode for other exceptions
@@ -41,19 +41,25 @@ const char kRange[] = "Fehler bei Bereichsprüfung";
 const char kBeyondEnd[] = "Versuch hinter dem Dateiende zu lesen";
 
 std::vector<Refusal> Refusals() {
-    const Bytes good = Good2x2();  // 54 + 2 rows of 8 bytes
-    return {
+    const Bytes good = Good2x2();  // 54 + 2 rows of 8 bytes (6 pixel bytes, 2 padding)
+    std::vector<Refusal> refusals = {
         {"Empty", {}, kBeyondEnd, 100},
-        {"HeaderCutShort", Bytes(good.begin(), good.begin() + 53), kBeyondEnd, 100},
         {"WrongSignature", Changed([](Bytes& b) { b[1] = 'A'; }), kNotTrueColour, kNoCode},
         {"CoreHeader", Changed([](Bytes& b) { Put32(b, 14, 12); }), kNotTrueColour, kNoCode},
         {"InfoHeader39", Changed([](Bytes& b) { Put32(b, 14, 39); }), kNotTrueColour, kNoCode},
+        {"OneBit", Changed([](Bytes& b) { Put16(b, 28, 1); }), kNotTrueColour, kNoCode},
+        {"FourBits", Changed([](Bytes& b) { Put16(b, 28, 4); }), kNotTrueColour, kNoCode},
         {"EightBits", Changed([](Bytes& b) { Put16(b, 28, 8); }), kNotTrueColour, kNoCode},
+        {"SixteenBits", Changed([](Bytes& b) { Put16(b, 28, 16); }), kNotTrueColour, kNoCode},
         {"ThirtyTwoBits", Changed([](Bytes& b) { Put16(b, 28, 32); }), kNotTrueColour, kNoCode},
         {"Compressed", Changed([](Bytes& b) { Put32(b, 30, 4); }), kNotTrueColour, kNoCode},
+        {"RunLengthCompressed", Changed([](Bytes& b) { Put32(b, 30, 1); }), kNotTrueColour, kNoCode},
+        {"BitFields", Changed([](Bytes& b) { Put32(b, 30, 3); }), kNotTrueColour, kNoCode},
         {"WidthZero", Changed([](Bytes& b) { Put32(b, 18, 0); }), kRange, kNoCode},
         {"WidthNegative", Changed([](Bytes& b) { Put32(b, 18, 0xFFFFFFFE); }), kRange, kNoCode},
         {"WidthTooLarge", Changed([](Bytes& b) { Put32(b, 18, 65536); }), kRange, kNoCode},
+        {"WidthLargestPositive", Changed([](Bytes& b) { Put32(b, 18, 0x7FFFFFFF); }), kRange, kNoCode},
+        {"WidthMostNegative", Changed([](Bytes& b) { Put32(b, 18, 0x80000000); }), kRange, kNoCode},
         {"HeightZero", Changed([](Bytes& b) { Put32(b, 22, 0); }), kRange, kNoCode},
         {"HeightMostNegative", Changed([](Bytes& b) { Put32(b, 22, 0x80000000); }), kRange, kNoCode},
         {"HeightTooLarge", Changed([](Bytes& b) { Put32(b, 22, 65536); }), kRange, kNoCode},
@@ -62,9 +68,24 @@ std::vector<Refusal> Refusals() {
         {"PixelOffsetNegative", Changed([](Bytes& b) { Put32(b, 10, 0x80000036); }), "E/A-Fehler 131", 131},
         {"PixelOffsetAtEnd", Changed([](Bytes& b) { Put32(b, 10, static_cast<std::uint32_t>(b.size())); }), kBeyondEnd,
          100},
+        {"PixelOffsetBeyondEnd", Changed([](Bytes& b) { Put32(b, 10, static_cast<std::uint32_t>(b.size() + 1000)); }),
+         kBeyondEnd, 100},
+        {"PixelOffsetLargestPositive", Changed([](Bytes& b) { Put32(b, 10, 0x7FFFFFFF); }), kBeyondEnd, 100},
+        // Far enough in that the last row is missing its pixels.
+        {"PixelOffsetOneRowIn", Changed([](Bytes& b) { Put32(b, 10, 54 + 8); }), kBeyondEnd, 100},
+        {"CutAtFirstRow", Bytes(good.begin(), good.begin() + 54), kBeyondEnd, 100},
         {"CutInsideFirstRow", Bytes(good.begin(), good.begin() + 54 + 5), kBeyondEnd, 100},
+        {"CutInsideFirstRowPadding", Bytes(good.begin(), good.begin() + 54 + 7), kBeyondEnd, 100},
+        {"CutAtLastRow", Bytes(good.begin(), good.begin() + 54 + 8), kBeyondEnd, 100},
+        // One pixel byte short of the point where the file may end.
         {"CutInsideLastRow", Bytes(good.begin(), good.begin() + 54 + 8 + 5), kBeyondEnd, 100},
     };
+    // Every length short of a whole header.
+    for (std::size_t length = 1; length < 54; ++length) {
+        refusals.push_back(
+            {"HeaderCutTo" + std::to_string(length), Bytes(good.begin(), good.begin() + length), kBeyondEnd, 100});
+    }
+    return refusals;
 }
 
 void PrintTo(const Refusal& value, std::ostream* os) {
@@ -92,7 +113,17 @@ TEST_P(RefusedBitmap, FailsWithItsMessageAndLeavesTheOlderOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, RefusedBitmap, ::testing::ValuesIn(Refusals()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return param.param.name; });
+
+// The counterpart of the cuts above: the last row's padding may be missing.
+TEST(CutBitmap, MayEndRightBeforeTheLastRowPadding) {
+    test::TempFolder folder;
+    const Bytes good = Good2x2();
+    const std::string source = folder.Write("in.bmp", Bytes(good.begin(), good.begin() + 54 + 8 + 6));
+    ConvertBitmapFile(source, folder.File("out.bam"));
+    EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam")).size(), 1064u + 4);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
 
 TEST(RefusedBitmap, MissingSourceAndMissingFolder) {
     test::TempFolder folder;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang (AddressSanitizer, UBSan) and fuzzes
+# the whole conversion on one core, niced, for SECONDS (default 600). New
+# inputs collect in build/fuzz/work-corpus; crashes land in
+# build/fuzz/artifacts. With "merge" it instead minimises everything found
+# into the kept corpus fuzz/corpus. With --32 it fuzzes a 32-bit build
+# (size_t of 32 bits, as on Windows; needs libc6-dev-i386,
+# lib32stdc++-12-dev and linux-libc-dev:i386) in build/fuzz32.
+# Usage: fuzz.sh [--32] [SECONDS] | fuzz.sh [--32] merge
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/fuzz
+flags=()
+if [ "${1:-}" = --32 ]; then
+  shift
+  build=build/fuzz32
+  flags=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32)
+fi
+fuzzer=$build/fuzz/conversion_fuzzer
+
+CXX=clang++ cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
+cmake --build "$build" -j 2 --target conversion_fuzzer >/dev/null
+rm -rf "$build/seeds"
+scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null
+mkdir -p "$build/work-corpus" "$build/artifacts" fuzz/corpus
+
+# Each run writes a source and an output with a flush to disk: a memory file
+# system keeps that from costing a disk write per run.
+[ -d /dev/shm ] && export TMPDIR=/dev/shm
+# A header may claim 65535 x 65535 pixels, for which the conversion rightly
+# asks for 4 GiB (untouched, so it costs no memory): allow a single request
+# of that size, but keep the memory actually used bounded.
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=4200 -timeout=30)
+export ASAN_OPTIONS=allocator_may_return_null=1
+
+if [ "${1:-}" = merge ]; then
+  minimised=$(mktemp -d)
+  "$fuzzer" "${limits[@]}" -merge=1 "$minimised" fuzz/corpus "$build/work-corpus" "$build/seeds"
+  rm -f fuzz/corpus/*
+  cp "$minimised"/* fuzz/corpus/
+  rm -rf "$minimised"
+  echo "$(ls fuzz/corpus | wc -l) inputs in fuzz/corpus"
+  exit 0
+fi
+
+seconds=${1:-600}
+exec nice -n 19 "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$build/artifacts/" "$build/work-corpus" fuzz/corpus "$build/seeds"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the tests that need an unprivileged user (root may write read-only
+# files, natively and under Wine, so a read-only source proves nothing to
+# it) as "nobody", with setpriv.
+# Usage: unprivileged-tests.sh native TEST_BINARY
+#        unprivileged-tests.sh wine TEST_EXE
+set -euo pipefail
+kind=$1
+binary=$2
+filter='ReadOnlySource.*'
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "unprivileged tests: this run is unprivileged already; the ordinary test run covered them"
+  exit 0
+fi
+if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1 || ! getent group nogroup >/dev/null; then
+  echo "unprivileged tests: skipped, setpriv or the user nobody/nogroup is missing"
+  exit 0
+fi
+if ! setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
+  echo "unprivileged tests: skipped, this system does not let root switch to nobody"
+  exit 0
+fi
+
+# Everything the user needs lives in a folder it owns: a copy of the test
+# program (the build folder may not be reachable for it), its home and,
+# under Wine, its own prefix.
+work=$(mktemp -d /tmp/vorlent-unprivileged.XXXXXX)
+as_nobody() {
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" TMPDIR="$work" "$@"
+}
+cleanup() {
+  if [ "$kind" = wine ]; then as_nobody env WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$binary" "$work/"
+chown -R nobody:nogroup "$work"
+program="$work/$(basename "$binary")"
+
+case $kind in
+  native)
+    as_nobody env ASAN_OPTIONS=allocator_may_return_null=1 "$program" --gtest_filter="$filter"
+    ;;
+  wine)
+    # The server first, its output away from any pipe (see wine-session.sh).
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY
+    as_nobody env WINEPREFIX="$WINEPREFIX" mkdir -p "$WINEPREFIX"
+    as_nobody env WINEPREFIX="$WINEPREFIX" wineserver -p >"$work/wineserver.log" 2>&1
+    if ! as_nobody env WINEPREFIX="$WINEPREFIX" wineboot -i >"$work/wineboot.log" 2>&1; then
+      echo "unprivileged tests: skipped, Wine does not start for nobody:"
+      tail -5 "$work/wineboot.log"
+      exit 0
+    fi
+    as_nobody env WINEPREFIX="$WINEPREFIX" wine "$program" --gtest_filter="$filter" >"$work/test.log" 2>&1 &&
+      status=0 || status=$?
+    cat "$work/test.log"
+    exit "$status"
+    ;;
+  *)
+    echo "usage: $0 native|wine PROGRAM" >&2
+    exit 2
+    ;;
+esac

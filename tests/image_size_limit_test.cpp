@@ -1,0 +1,104 @@
+// The largest images a header may claim. Every size the conversion computes
+// from width and height must hold its value where size_t has 32 bits, and a
+// claim the memory cannot hold must end in "Zu wenig Arbeitsspeicher", never
+// in a wrapped size, a crash or a stray file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "conversion/bitmap_reader.h"
+#include "conversion/conversion_run.h"
+#include "platform/exceptions.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace vorlent {
+namespace {
+
+using test::Bytes;
+
+struct ClaimedSize {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;  // negative: top-down
+};
+
+const ClaimedSize kClaimedSizes[] = {
+    {"Largest", 65535, 65535},
+    {"LargestTopDown", 65535, -65535},
+    {"OneRowShort", 65535, 65534},
+    {"OneColumnShort", 65534, 65535},
+    {"JustAbove2To31Pixels", 46341, 46341},
+    {"JustBelow2To31Pixels", 32768, 65535},
+    {"RowsOfMoreThan64KiB", 21846, 65535},
+};
+
+std::uint64_t AbsoluteHeight(const ClaimedSize& size) {
+    return static_cast<std::uint64_t>(size.height < 0 ? -std::int64_t{size.height} : size.height);
+}
+
+// A header that claims the size, followed by a few pixel bytes only.
+Bytes TinyFileClaiming(const ClaimedSize& size) {
+    test::BitmapSpec bitmap;
+    bitmap.width = size.width;
+    bitmap.height = size.height;
+    bitmap.trailingBytes = 16;
+    return test::BuildBitmap(bitmap);
+}
+
+class ClaimedImageSize : public ::testing::TestWithParam<ClaimedSize> {};
+
+TEST_P(ClaimedImageSize, SizesHoldTheirValues) {
+    const Bytes file = TinyFileClaiming(GetParam());
+    std::uint8_t header[kBitmapHeaderSize];
+    std::copy(file.begin(), file.begin() + kBitmapHeaderSize, header);
+    const BitmapLayout layout = ParseBitmapHeader(header);
+    const std::uint64_t width = static_cast<std::uint64_t>(GetParam().width);
+    EXPECT_EQ(std::uint64_t{layout.frame.width}, width);
+    EXPECT_EQ(std::uint64_t{layout.frame.height}, AbsoluteHeight(GetParam()));
+    EXPECT_EQ(std::uint64_t{layout.PixelCount()}, width * AbsoluteHeight(GetParam()));
+    EXPECT_EQ(std::uint64_t{layout.RowBytes() + layout.RowPadding()}, (width * 3 + 3) / 4 * 4);
+}
+
+// Natively the memory may be granted, and the short file then ends the
+// reading; where it cannot be granted the conversion says so.
+TEST_P(ClaimedImageSize, TinyFileIsRefusedCleanly) {
+    test::TempFolder folder;
+    const std::string source = folder.Write("in.bmp", TinyFileClaiming(GetParam()));
+    const std::uint64_t pixels = static_cast<std::uint64_t>(GetParam().width) * AbsoluteHeight(GetParam());
+    try {
+        ConvertBitmapFile(source, folder.File("out.bam"));
+        FAIL() << "converted";
+    } catch (const EOutOfMemory& error) {
+        EXPECT_EQ(MessageForDisplay(error.Message()), "Zu wenig Arbeitsspeicher.");
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 100);
+        EXPECT_EQ(error.Message(), "Versuch hinter dem Dateiende zu lesen");
+        // A 32-bit process cannot hold more than 2 GiB in one piece.
+        EXPECT_FALSE(sizeof(void*) == 4 && pixels > (std::uint64_t{1} << 31)) << "a 32-bit process got the memory";
+    }
+    EXPECT_EQ(folder.Listing(), std::vector<std::string>{"in.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ClaimedImageSize, ::testing::ValuesIn(kClaimedSizes),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Each side at its limit, with every pixel in the file, converts.
+TEST(LargestSide, ConvertsAtEitherSide) {
+    for (const ClaimedSize& size : {ClaimedSize{"Wide", 65535, 1}, ClaimedSize{"Tall", 1, -65535}}) {
+        test::TempFolder folder;
+        const std::string source =
+            folder.Write("in.bmp", test::BuildBitmap(size.width, size.height, {test::DistinctColour(1)}));
+        ConvertBitmapFile(source, folder.File("out.bam"));
+        const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+        ASSERT_EQ(written.size(), 1064u + 65535) << size.name;
+        EXPECT_EQ(written[24] | written[25] << 8, size.width) << size.name;
+        EXPECT_EQ(static_cast<std::uint64_t>(written[26] | written[27] << 8), AbsoluteHeight(size)) << size.name;
+        EXPECT_EQ(written[1064], 3) << size.name;
+        EXPECT_EQ(written.back(), 3) << size.name;
+    }
+}
+
+}  // namespace
+}  // namespace vorlent
