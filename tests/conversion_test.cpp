@@ -15,7 +15,7 @@
 namespace vorlent {
 namespace {
 
-using test::BitmapSpec;
+using test::BitmapRecipe;
 using test::Bytes;
 using test::kBlack;
 using test::kGreen;
@@ -27,7 +27,7 @@ constexpr PixelTriple kSome{0x0A, 0x14, 0x1E};
 
 struct Example {
     const char* name;
-    BitmapSpec bitmap;
+    BitmapRecipe bitmap;
     std::uint16_t frameWidth;
     std::uint16_t frameHeight;
     std::vector<PixelTriple> newColours;  // positions 2, 3, ...
@@ -37,14 +37,14 @@ struct Example {
 std::vector<Example> WorkedExamples() {
     std::vector<Example> examples;
     {
-        BitmapSpec b;
+        BitmapRecipe b;
         b.width = 4;
         b.height = 1;
         b.rows = {{kGreen, kSome, kBlack, kSome}};
         examples.push_back({"FourByOne", b, 4, 1, {kSome}, {1, 3, 2, 3}});
     }
     {
-        BitmapSpec b;
+        BitmapRecipe b;
         b.width = 2;
         b.height = 2;
         b.rows = {{kGreen, kBlack}, {kBlue, kWhite}};
@@ -54,7 +54,7 @@ std::vector<Example> WorkedExamples() {
         examples.push_back({"TwoByTwoTopDown", b, 2, 2, {kBlue, kWhite}, {3, 4, 1, 2}});
     }
     {
-        BitmapSpec b;
+        BitmapRecipe b;
         b.width = 2;
         b.height = 1;
         b.rows = {{kWhite, kBlue}};
@@ -65,7 +65,7 @@ std::vector<Example> WorkedExamples() {
     {
         // A palette before the pixels, announced by colours-used: the pixel
         // offset is still what places the pixels.
-        BitmapSpec b;
+        BitmapRecipe b;
         b.width = 3;
         b.height = 2;
         b.coloursUsed = 2;

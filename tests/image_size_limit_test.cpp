@@ -40,7 +40,7 @@ std::uint64_t AbsoluteHeight(const ClaimedSize& size) {
 
 // A header that claims the size, followed by a few pixel bytes only.
 Bytes TinyFileClaiming(const ClaimedSize& size) {
-    test::BitmapSpec bitmap;
+    test::BitmapRecipe bitmap;
     bitmap.width = size.width;
     bitmap.height = size.height;
     bitmap.trailingBytes = 16;

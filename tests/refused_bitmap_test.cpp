@@ -12,7 +12,7 @@
 namespace vorlent {
 namespace {
 
-using test::BitmapSpec;
+using test::BitmapRecipe;
 using test::Bytes;
 using test::Put16;
 using test::Put32;

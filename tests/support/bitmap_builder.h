@@ -13,7 +13,7 @@ namespace vorlent::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct BitmapSpec {
+struct BitmapRecipe {
     std::int32_t width = 0;
     std::int32_t height = 0;  // negative: top-down
     // Rows in file order, each `width` triples; padding is added here.
@@ -28,7 +28,7 @@ struct BitmapSpec {
     std::size_t trailingBytes = 0;
 };
 
-Bytes BuildBitmap(const BitmapSpec& spec);
+Bytes BuildBitmap(const BitmapRecipe& recipe);
 
 // A bitmap whose pixels are `width` x `height` triples taken in file order
 // from `pixels`, repeated as needed.
