@@ -4,19 +4,21 @@
 # inputs collect in build/fuzz/work-corpus; crashes land in
 # build/fuzz/artifacts. With "merge" it instead minimises everything found
 # into the kept corpus fuzz/corpus. With --32 it fuzzes a 32-bit build
-# (size_t of 32 bits, as on Windows; needs libc6-dev-i386,
-# lib32stdc++-12-dev and linux-libc-dev:i386) in build/fuzz32.
+# (size_t of 32 bits, as on Windows) in build/fuzz32.
 # Usage: fuzz.sh [--32] [SECONDS] | fuzz.sh [--32] merge
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
 flags=()
+deps=native
 if [ "${1:-}" = --32 ]; then
   shift
+  deps=fuzz32
   build=build/fuzz32
   flags=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32)
 fi
 fuzzer=$build/fuzz/conversion_fuzzer
+scripts/install-deps.sh "$deps"
 
 CXX=clang++ cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
 cmake --build "$build" -j 2 --target conversion_fuzzer >/dev/null

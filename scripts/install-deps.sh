@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and is
-# missing. Usage: install-deps.sh [native|windows|all]
+# missing. Usage: install-deps.sh [native|windows|all|fuzz32]
 set -euo pipefail
 
 what=${1:-all}
@@ -9,13 +9,16 @@ windows=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386 xvfb 
   libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
   libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386 libfreetype6:i386
   libfontconfig1:i386)
+# A 32-bit native build, for fuzzing with a size_t of 32 bits.
+fuzz32=(libc6-dev-i386 lib32stdc++-12-dev linux-libc-dev:i386)
 
 wanted=()
 case $what in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${native[@]}" "${windows[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [native|windows|all]" >&2; exit 2 ;;
+  fuzz32) wanted=("${native[@]}" "${fuzz32[@]}") ;;
+  *) echo "usage: $0 [native|windows|all|fuzz32]" >&2; exit 2 ;;
 esac
 
 missing=()
