@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "conversion/little_endian.h"
 #include "platform/raw_file.h"
 
 namespace vorlent::bench {
@@ -10,16 +11,6 @@ namespace {
 
 constexpr std::uint32_t kHeaderBytes = 54;
 constexpr std::uint32_t kGreen = 0x00FF00;  // blue 0, green 255, red 0
-
-void Put16(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value) {
-    Put16(at, value);
-    Put16(at + 2, value >> 16);
-}
 
 std::uint64_t RowStride(const BenchImage& image) {
     const std::uint64_t rowBytes = std::uint64_t{image.width} * 3;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "conversion/little_endian.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -10,20 +11,6 @@ namespace vorlent {
 namespace {
 
 constexpr std::size_t kReadBlockSize = 256 * 1024;
-
-std::uint32_t Get16(const std::uint8_t* at) {
-    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8;
-}
-
-std::uint32_t Get32(const std::uint8_t* at) {
-    return Get16(at) | Get16(at + 2) << 16;
-}
-
-std::int32_t GetSigned32(const std::uint8_t* at) {
-    const std::uint32_t raw = Get32(at);
-    return raw <= 0x7FFFFFFFu ? static_cast<std::int32_t>(raw)
-                              : static_cast<std::int32_t>(static_cast<std::int64_t>(raw) - 0x100000000);
-}
 
 }  // namespace
 

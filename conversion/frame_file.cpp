@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "conversion/little_endian.h"
+
 namespace vorlent {
 
 namespace {
@@ -16,16 +18,6 @@ constexpr std::size_t kTableOffset = 40;
 // calls, and pieces large enough for the file layer to send on to the disk
 // while the next is filled.
 constexpr std::size_t kWriteBufferSize = 1024 * 1024;
-
-void Put16(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value) {
-    Put16(at, value);
-    Put16(at + 2, value >> 16);
-}
 
 std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const ColourTable& table) {
     std::array<std::uint8_t, kFrameDataOffset> head{};

@@ -6,6 +6,7 @@
 #include "platform/gui/form.h"
 #include "platform/gui/program_title.h"
 #include "platform/gui/task_modality.h"
+#include "platform/gui/window_owner.h"
 #include "platform/utf16.h"
 
 namespace vorlent::gui {
@@ -117,12 +118,7 @@ void TApplication::ShowException(const std::string& message) noexcept {
 }
 
 LRESULT CALLBACK TApplication::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    TApplication* application = WindowOwner(window, message, lParam, &TApplication::window_);
     if (application == nullptr || application->window_ != window) {
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -8,6 +8,7 @@
 #include "platform/gui/form_description.h"
 #include "platform/gui/open_dialog.h"
 #include "platform/gui/published_members.h"
+#include "platform/gui/window_owner.h"
 #include "platform/utf16.h"
 
 namespace vorlent::gui {
@@ -207,12 +208,7 @@ void TForm::FocusFirstControl() {
 }
 
 LRESULT CALLBACK TForm::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->handle_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    TForm* form = WindowOwner(window, message, lParam, &TForm::handle_);
     if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     return form->application_.Deliver([&] { return form->HandleMessage(message, wParam, lParam); });
 }
