@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/exceptions.h"
 
@@ -95,11 +96,18 @@ IndexStream CreateIndexStream(std::int64_t slots) {
     IndexStream stream;
     const auto size = static_cast<std::size_t>(slots);
     // calloc leaves large zeroed blocks to the system, which hands out
-    // untouched pages as zero, so a big image costs no clearing pass.
+    // untouched pages as zero, so a large stream costs no clearing pass.
     stream.slots_.reset(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
     if (!stream.slots_) throw EOutOfMemory();
     stream.size_ = size;
+    stream.capacity_ = size;
     return stream;
+}
+
+void IndexStream::Place(std::size_t firstPixel, std::size_t slots) {
+    if (slots > capacity_) throw std::length_error("index stream: more slots than it was created with");
+    first_ = firstPixel;
+    size_ = slots;
 }
 
 void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple) {
@@ -107,14 +115,14 @@ void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTripl
     const std::uint32_t key = ColourLookup::KeyOf(triple.blue, triple.green, triple.red);
     std::uint8_t value = table.lookup.ValueOf(key);
     if (value == 0 && !IsFull(table)) value = StoreNewColour(table, key, triple);
-    stream[i] = value;
+    stream[i - stream.FirstPixel()] = value;
 }
 
 void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
                std::size_t count) {
     if (!table.lookup.IsReady()) RebuildLookup(table);
     const ColourLookup::View lookup = table.lookup.Viewed();
-    std::uint8_t* const slots = stream.Data() + first;
+    std::uint8_t* const slots = stream.Data() + (first - stream.FirstPixel());
     for (std::size_t n = 0; n < count;) {
         LookUpAll(lookup, bytes + 3 * n, slots + n, count - n);
         // Once the table is full nothing is stored any more, and a colour the
