@@ -36,7 +36,7 @@ void WriteAndReplace(const std::string& outputPath, std::uint64_t bytes) {
     const std::string temporaryPath = outputPath + ".floor.tmp";
     vorlent::RawFile output = vorlent::RawFile::CreateNew(temporaryPath);
     // Not zeros, in case a file system treats them specially.
-    const std::vector<std::uint8_t> block(kWriteBlock, 1);
+    const std::vector<std::uint8_t> block(bytes < kWriteBlock ? static_cast<std::size_t>(bytes) : kWriteBlock, 1);
     while (bytes > 0) {
         const std::size_t count = bytes < block.size() ? static_cast<std::size_t>(bytes) : block.size();
         output.WriteExact(block.data(), count);
