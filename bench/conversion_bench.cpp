@@ -97,23 +97,25 @@ void ConvertAgainstPlainRead(benchmark::State& state, BenchImage image) {
 }
 
 // The steps of one conversion, as the run takes them, each timed on its own.
+// Reading, indexing and writing the frame bytes go hand in hand, a block of
+// rows at a time, so they are timed together.
 void ConversionSteps(benchmark::State& state, BenchImage image) {
     const std::string source = SourceFor(image);
     const std::string output = Folder().File("steps.bam");
     const std::string temporary = Folder().File("steps.bam.tmp");
 
-    double readSeconds = 0, writeSeconds = 0, flushSeconds = 0, replaceSeconds = 0;
+    double convertSeconds = 0, flushSeconds = 0, replaceSeconds = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         RawFile input = RawFile::OpenForReading(source);
         const BitmapLayout layout = ReadBitmapHeader(input);
-        ColourTable table = CreateColourTable();
-        IndexStream stream = CreateIndexStream(static_cast<std::int64_t>(layout.PixelCount()));
-        ReadPixels(input, layout, table, stream);
-        input.Close();
-        const Clock::time_point read = Clock::now();
         RawFile out = RawFile::CreateNew(temporary);
-        WriteFrameFile(out, layout.frame, table, stream);
+        ColourTable table = CreateColourTable();
+        IndexStream stream =
+            CreateIndexStream(static_cast<std::int64_t>(RowsPerWrite(layout.frame) * layout.frame.width));
+        ReadPixels(input, layout, table, stream,
+                   [&](IndexStream& rows) { WriteFrameFile(out, layout.frame, table, rows); });
+        input.Close();
         const Clock::time_point written = Clock::now();
         out.Flush();
         const Clock::time_point flushed = Clock::now();
@@ -121,18 +123,16 @@ void ConversionSteps(benchmark::State& state, BenchImage image) {
         MoveFileOver(temporary, output);
         const Clock::time_point replaced = Clock::now();
 
-        readSeconds += Seconds(start, read);
-        writeSeconds += Seconds(read, written);
+        convertSeconds += Seconds(start, written);
         flushSeconds += Seconds(written, flushed);
         replaceSeconds += Seconds(flushed, replaced);
         state.SetIterationTime(Seconds(start, replaced));
     }
     const double perIterationMs = 1000.0 / static_cast<double>(state.iterations());
-    state.counters["read+index_ms"] = readSeconds * perIterationMs;
-    state.counters["write_ms"] = writeSeconds * perIterationMs;
+    state.counters["read+index+write_ms"] = convertSeconds * perIterationMs;
     state.counters["flush_ms"] = flushSeconds * perIterationMs;
     state.counters["replace_ms"] = replaceSeconds * perIterationMs;
-    state.counters["flush_share"] = flushSeconds / (readSeconds + writeSeconds + flushSeconds + replaceSeconds);
+    state.counters["flush_share"] = flushSeconds / (convertSeconds + flushSeconds + replaceSeconds);
 }
 
 void RegisterAll() {

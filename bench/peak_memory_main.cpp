@@ -4,8 +4,8 @@
 //
 // A child process builds the bitmap, so the builder's memory never counts;
 // this process then notes its peak resident size, converts once, and notes
-// it again. The conversion may use one byte per pixel for the index stream
-// plus 4 MiB of buffers and tables; the exit status is 1 when it used more.
+// it again. The conversion holds a block of rows at a time, so whatever the
+// image it may use 8 MiB; the exit status is 1 when it used more.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,10 +70,9 @@ int main(int argc, char** argv) {
     }
     const long peakKiB = PeakResidentKiB();
 
-    const long long pixels = static_cast<long long>(image.width) * image.height;
-    const long long boundKiB = (pixels + 4LL * 1024 * 1024) / 1024;
+    const long long boundKiB = 8 * 1024;
     const long long growthKiB = peakKiB - idleKiB;
-    std::printf("peak memory, %s: idle %ld KiB, peak %ld KiB, growth %lld KiB, bound %lld KiB (pixels + 4 MiB): %s\n",
+    std::printf("peak memory, %s: idle %ld KiB, peak %ld KiB, growth %lld KiB, bound %lld KiB: %s\n",
                 image.Name().c_str(), idleKiB, peakKiB, growthKiB, boundKiB, growthKiB <= boundKiB ? "within" : "OVER");
     return growthKiB <= boundKiB ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "conversion/bitmap_reader.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "conversion/little_endian.h"
@@ -51,24 +52,31 @@ BitmapLayout ReadBitmapHeader(RawFile& source) {
     return layout;
 }
 
-void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream) {
+void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
+                const std::function<void(IndexStream&)>& takeRows) {
     const std::size_t width = layout.frame.width;
     const std::size_t stride = layout.RowBytes() + layout.RowPadding();  // at most 196608
     const std::size_t height = layout.frame.height;
     const std::size_t rowsPerBlock = stride >= kReadBlockSize ? 1 : kReadBlockSize / stride;
+    const std::size_t rowsPerStream = stream.Capacity() / width;
+    if (rowsPerStream == 0) throw std::length_error("index stream shorter than a row");
     // No larger than the image: a small one need not pay for clearing a
     // block it never fills.
     std::vector<std::uint8_t> block(std::min(rowsPerBlock, height) * stride);
 
-    std::size_t pixel = 0;
+    // Pixel numbers stay below 65535 x 65535 < 2^32, so they fit a 32-bit size_t.
+    stream.Place(0, std::min(rowsPerStream, height) * width);
     for (std::size_t firstRow = 0; firstRow < height; firstRow += rowsPerBlock) {
         const std::size_t rows = std::min(rowsPerBlock, height - firstRow);
         const bool holdsLastRow = firstRow + rows == height;
         // The last row's padding need not be in the file.
         source.ReadExact(block.data(), rows * stride - (holdsLastRow ? layout.RowPadding() : 0));
         for (std::size_t r = 0; r < rows; ++r) {
-            AddPixels(table, stream, pixel, block.data() + r * stride, width);
-            pixel += width;
+            const std::size_t row = firstRow + r;
+            AddPixels(table, stream, row * width, block.data() + r * stride, width);
+            if ((row + 1) * width < stream.FirstPixel() + stream.Size()) continue;
+            takeRows(stream);
+            if (row + 1 < height) stream.Place((row + 1) * width, std::min(rowsPerStream, height - row - 1) * width);
         }
     }
 }

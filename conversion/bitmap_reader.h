@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "conversion/colour_table.h"
 #include "conversion/frame_file.h"
@@ -34,7 +35,12 @@ BitmapLayout ParseBitmapHeader(const std::uint8_t (&header)[kBitmapHeaderSize]);
 BitmapLayout ReadBitmapHeader(RawFile& source);
 
 // Reads every row (padding skipped, the last row's padding may be missing)
-// and adds each pixel in file order. A short row raises code 100.
-void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream);
+// and adds each pixel in file order. `stream` takes as many whole rows as its
+// capacity allows (at least one): whenever it holds that many, and after the
+// last row, it is handed to `takeRows` and then placed on the rows that
+// follow. A short row raises code 100; the rows handed on before it stay
+// handed on.
+void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
+                const std::function<void(IndexStream&)>& takeRows);
 
 }  // namespace vorlent

@@ -42,6 +42,14 @@ public:
             const std::size_t block = blockOfGreenRed[key >> 8];
             return blocks[block << 8 | (key & 0xFF)];
         }
+        // The same for the colour whose blue, green and red bytes stand at
+        // `triple`. Green and red, which pick the block, stand side by side
+        // there in the order of a key's bits 8 to 23, so they come as one
+        // 16-bit load, with no key to assemble.
+        std::uint8_t ValueAt(const std::uint8_t* triple) const {
+            const std::size_t greenRed = std::size_t{triple[1]} | std::size_t{triple[2]} << 8;
+            return blocks[std::size_t{blockOfGreenRed[greenRed]} << 8 | triple[0]];
+        }
     };
     // Stays valid, and sees later entries, for as long as the lookup is
     // neither reset nor moved from.

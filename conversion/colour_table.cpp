@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/exceptions.h"
 
@@ -31,37 +32,19 @@ void RebuildLookup(ColourTable& table) {
     }
 }
 
-std::uint32_t Word(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
-struct FourKeys {
-    std::uint32_t k0, k1, k2, k3;
-};
-
-// The keys of four pixels from their twelve bytes, read as three
-// little-endian words: fewer loads than three bytes per pixel.
-inline FourKeys KeysOfFour(const std::uint8_t* bytes) {
-    const std::uint32_t w0 = Word(bytes);
-    const std::uint32_t w1 = Word(bytes + 4);
-    const std::uint32_t w2 = Word(bytes + 8);
-    return FourKeys{w0 & 0xFFFFFF, w0 >> 24 | (w1 & 0xFFFF) << 8, w1 >> 16 | (w2 & 0xFF) << 16, w2 >> 8};
-}
-
 // Sets every slot to the value the lookup holds for its pixel, 0 for a
 // colour it does not hold. Without a branch per pixel, this runs at the
-// speed of the loads.
+// speed of the loads; four pixels a step keep several loads in flight.
 void LookUpAll(ColourLookup::View lookup, const std::uint8_t* bytes, std::uint8_t* slots, std::size_t count) {
     std::size_t n = 0;
     for (; count - n >= 4; n += 4) {
-        const FourKeys keys = KeysOfFour(bytes + 3 * n);
-        slots[n] = lookup.ValueOf(keys.k0);
-        slots[n + 1] = lookup.ValueOf(keys.k1);
-        slots[n + 2] = lookup.ValueOf(keys.k2);
-        slots[n + 3] = lookup.ValueOf(keys.k3);
+        const std::uint8_t* triples = bytes + 3 * n;
+        slots[n] = lookup.ValueAt(triples);
+        slots[n + 1] = lookup.ValueAt(triples + 3);
+        slots[n + 2] = lookup.ValueAt(triples + 6);
+        slots[n + 3] = lookup.ValueAt(triples + 9);
     }
-    for (; n < count; ++n) slots[n] = lookup.ValueOf(KeyAt(bytes + 3 * n));
+    for (; n < count; ++n) slots[n] = lookup.ValueAt(bytes + 3 * n);
 }
 
 bool IsFull(const ColourTable& table) {
@@ -95,11 +78,18 @@ IndexStream CreateIndexStream(std::int64_t slots) {
     IndexStream stream;
     const auto size = static_cast<std::size_t>(slots);
     // calloc leaves large zeroed blocks to the system, which hands out
-    // untouched pages as zero, so a big image costs no clearing pass.
+    // untouched pages as zero, so a large stream costs no clearing pass.
     stream.slots_.reset(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
     if (!stream.slots_) throw EOutOfMemory();
     stream.size_ = size;
+    stream.capacity_ = size;
     return stream;
+}
+
+void IndexStream::Place(std::size_t firstPixel, std::size_t slots) {
+    if (slots > capacity_) throw std::length_error("index stream: more slots than it was created with");
+    first_ = firstPixel;
+    size_ = slots;
 }
 
 void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple) {
@@ -107,14 +97,14 @@ void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTripl
     const std::uint32_t key = ColourLookup::KeyOf(triple.blue, triple.green, triple.red);
     std::uint8_t value = table.lookup.ValueOf(key);
     if (value == 0 && !IsFull(table)) value = StoreNewColour(table, key, triple);
-    stream[i] = value;
+    stream[i - stream.FirstPixel()] = value;
 }
 
 void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
                std::size_t count) {
     if (!table.lookup.IsReady()) RebuildLookup(table);
     const ColourLookup::View lookup = table.lookup.Viewed();
-    std::uint8_t* const slots = stream.Data() + first;
+    std::uint8_t* const slots = stream.Data() + (first - stream.FirstPixel());
     for (std::size_t n = 0; n < count;) {
         LookUpAll(lookup, bytes + 3 * n, slots + n, count - n);
         // Once the table is full nothing is stored any more, and a colour the

@@ -46,15 +46,28 @@ struct ColourTable {
 };
 
 // One value per pixel: v (1 to 255) stands for table position v - 1, and 0
-// for a colour that found no position.
+// for a colour that found no position. A stream holds the values of a run of
+// consecutive pixels, not of the whole image: a value never changes once
+// given, so the conversion hands each block of rows on as soon as it is
+// complete and places the stream on the next, and its memory does not grow
+// with the image.
 class IndexStream {
 public:
     IndexStream() = default;
+    // The number of the pixel in slot 0.
+    std::size_t FirstPixel() const { return first_; }
     std::size_t Size() const { return size_; }
+    // The most slots the stream can hold: the count it was created with.
+    std::size_t Capacity() const { return capacity_; }
     std::uint8_t* Data() { return slots_.get(); }
     const std::uint8_t* Data() const { return slots_.get(); }
-    std::uint8_t& operator[](std::size_t i) { return slots_[i]; }
-    std::uint8_t operator[](std::size_t i) const { return slots_[i]; }
+    std::uint8_t& operator[](std::size_t slot) { return slots_[slot]; }
+    std::uint8_t operator[](std::size_t slot) const { return slots_[slot]; }
+
+    // Makes the stream hold pixels `firstPixel` to firstPixel + slots - 1.
+    // The slots keep the bytes they held: each pixel added sets its own.
+    // Raises std::length_error for more slots than the capacity.
+    void Place(std::size_t firstPixel, std::size_t slots);
 
 private:
     friend IndexStream CreateIndexStream(std::int64_t slots);
@@ -62,22 +75,26 @@ private:
         void operator()(std::uint8_t* p) const;
     };
     std::unique_ptr<std::uint8_t[], FreeSlots> slots_;
+    std::size_t first_ = 0;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 ColourTable CreateColourTable();
 
-// `slots` zero bytes. A negative count raises ERangeError; a count that
-// does not fit in memory raises EOutOfMemory.
+// `slots` zero bytes, holding pixels 0 to slots - 1. A negative count raises
+// ERangeError; a count that does not fit in memory raises EOutOfMemory.
 IndexStream CreateIndexStream(std::int64_t slots);
 
 // Looks `triple` up for pixel `i` (pixels are added in file order), stores
-// it when it is new and there is room, and sets slot i to its value.
+// it when it is new and there is room, and sets pixel i's slot to its value.
+// The stream must hold pixel i.
 void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple);
 
 // Adds `count` pixels whose triples stand one after another at `bytes`
 // (blue, green, red each) as pixels first, first + 1, ...: exactly what
-// calling AddPixel for each in turn does, only faster.
+// calling AddPixel for each in turn does, only faster. The stream must hold
+// all of them.
 void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
                std::size_t count);
 

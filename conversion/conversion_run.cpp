@@ -1,5 +1,6 @@
 #include "conversion/conversion_run.h"
 
+#include <functional>
 #include <new>
 
 #include "conversion/bitmap_reader.h"
@@ -14,19 +15,16 @@ const char kOutputFile[] = "c:\\windows\\desktop\\workdir\\Out.BAM";
 
 namespace {
 
-struct ConvertedImage {
-    FrameSize frame;
-    ColourTable table;
-    IndexStream stream;
-};
-
-ConvertedImage ReadSource(const std::string& sourcePath) {
-    RawFile source = RawFile::OpenForReading(sourcePath);
-    const BitmapLayout layout = ReadBitmapHeader(source);
-    ConvertedImage image{layout.frame, CreateColourTable(), CreateIndexStream(std::int64_t(layout.PixelCount()))};
-    ReadPixels(source, layout, image.table, image.stream);
+// A pixel's value never changes once given, so each block of rows goes to
+// its place in the output as soon as it is read, and only a block's worth
+// of values is ever held, whatever the size of the image.
+void ConvertPixels(RawFile& source, const BitmapLayout& layout, RawFile& output) {
+    ColourTable table = CreateColourTable();
+    // At most 1 MiB plus a row, far below what a 32-bit size_t holds.
+    IndexStream stream = CreateIndexStream(std::int64_t(RowsPerWrite(layout.frame) * layout.frame.width));
+    ReadPixels(source, layout, table, stream,
+               [&](IndexStream& rows) { WriteFrameFile(output, layout.frame, table, rows); });
     source.Close();
-    return image;
 }
 
 // A new file beside `outputPath` that nobody else uses.
@@ -41,12 +39,12 @@ RawFile CreateTemporaryBeside(const std::string& outputPath, std::string& tempor
     }
 }
 
-void WriteOutput(const std::string& outputPath, const ConvertedImage& image) {
+void WriteOutput(const std::string& outputPath, const std::function<void(RawFile&)>& writeContents) {
     CheckReplaceable(outputPath);
     std::string temporaryPath;
     RawFile output = CreateTemporaryBeside(outputPath, temporaryPath);
     try {
-        WriteFrameFile(output, image.frame, image.table, image.stream);
+        writeContents(output);
         output.Flush();
         output.Close();
         MoveFileOver(temporaryPath, outputPath);
@@ -70,14 +68,15 @@ void WriteOutput(const std::string& outputPath, const ConvertedImage& image) {
 
 void ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath) {
     try {
-        const ConvertedImage image = ReadSource(sourcePath);
+        RawFile source = RawFile::OpenForReading(sourcePath);
+        const BitmapLayout layout = ReadBitmapHeader(source);
         // An output that is the source itself (a bitmap named like the
         // output, or "vorlent-convert picture.bam") would replace the bitmap
         // by its sprite; the source is never to be changed, so that output
         // may not be written.
         if (IsSameFile(sourcePath, outputPath)) throw EInOutError(io_code::kAccessDenied);
         ForceDirectories(FolderOf(outputPath));
-        WriteOutput(outputPath, image);
+        WriteOutput(outputPath, [&](RawFile& output) { ConvertPixels(source, layout, output); });
     } catch (const std::bad_alloc&) {
         // Buffers and names, too, can run out of memory: one message for all.
         throw EOutOfMemory();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "conversion/little_endian.h"
 
@@ -14,10 +13,7 @@ constexpr std::uint32_t kFrameEntryOffset = 24;
 constexpr std::uint32_t kPaletteOffset = 36;
 constexpr std::uint32_t kFrameLookupOffset = 1060;
 constexpr std::size_t kTableOffset = 40;
-// Frame bytes go out in pieces of 1 MiB (or one row, if longer): few system
-// calls, and pieces large enough for the file layer to send on to the disk
-// while the next is filled.
-constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+constexpr std::size_t kMinimumWrite = 1024 * 1024;
 
 std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const ColourTable& table) {
     std::array<std::uint8_t, kFrameDataOffset> head{};
@@ -51,30 +47,48 @@ std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const
 
 }  // namespace
 
-void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, const IndexStream& stream) {
-    const auto head = FileHead(size, table);
-    output.WriteExact(head.data(), head.size());
+std::size_t RowsPerWrite(const FrameSize& size) {
+    const std::size_t width = size.width;
+    return std::min<std::size_t>((kMinimumWrite + width - 1) / width, size.height);
+}
 
+void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, IndexStream& stream) {
     const std::size_t width = size.width;
     const std::size_t height = size.height;
-    // A small frame gets a buffer of its own size. width x height is below
-    // 2^32, so it fits a 32-bit size_t.
-    std::vector<std::uint8_t> buffer(std::max(width, std::min(kWriteBufferSize, width * height)));
-    std::size_t buffered = 0;
-    for (std::size_t row = 0; row < height; ++row) {
-        const std::size_t fileRow = size.rowsBottomUp ? height - 1 - row : row;
-        const std::uint8_t* slots = stream.Data() + fileRow * width;
-        if (buffered + width > buffer.size()) {
-            output.WriteExact(buffer.data(), buffered);
-            buffered = 0;
+    const std::size_t firstRow = stream.FirstPixel() / width;
+    const std::size_t rows = stream.Size() / width;
+    std::uint8_t* const slots = stream.Data();
+
+    // Plain loops without branches, so the compiler can do many slots at once.
+    if (size.rowsBottomUp) {
+        for (std::size_t top = 0; top < rows - 1 - top; ++top) {
+            std::uint8_t* upper = slots + top * width;
+            std::uint8_t* lower = slots + (rows - 1 - top) * width;
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint8_t value = upper[x];
+                upper[x] = lower[x] == 0 ? 1 : lower[x];
+                lower[x] = value == 0 ? 1 : value;
+            }
         }
-        std::uint8_t* bytes = buffer.data() + buffered;
-        // A plain loop without branches, so the compiler can do many slots
-        // at once.
-        for (std::size_t x = 0; x < width; ++x) bytes[x] = slots[x] == 0 ? 1 : slots[x];
-        buffered += width;
+        if (rows % 2 == 1) {
+            std::uint8_t* middle = slots + rows / 2 * width;
+            for (std::size_t x = 0; x < width; ++x) middle[x] = middle[x] == 0 ? 1 : middle[x];
+        }
+    } else {
+        for (std::size_t n = 0; n < rows * width; ++n) slots[n] = slots[n] == 0 ? 1 : slots[n];
     }
-    if (buffered > 0) output.WriteExact(buffer.data(), buffered);
+
+    // A bottom-up bitmap stores its lowest row first; the frame wants the top
+    // row first. 64 bits: the frame may end beyond 4 GiB.
+    const std::size_t frameRow = size.rowsBottomUp ? height - firstRow - rows : firstRow;
+    output.Seek(kFrameDataOffset + std::uint64_t{frameRow} * width);
+    output.WriteExact(slots, rows * width);
+
+    if (firstRow + rows == height) {
+        const auto head = FileHead(size, table);
+        output.Seek(0);
+        output.WriteExact(head.data(), head.size());
+    }
 }
 
 }  // namespace vorlent

@@ -10,6 +10,11 @@
 //   40 colour table, 256 x (blue, green, red, 0)
 //   1064 frame data: width x height bytes, top row first, left to right
 //
+// The frame bytes are written block by block as the rows are read, each at
+// its place (a bottom-up bitmap's from the back of the frame towards the
+// front), and the head last: the colour table is complete only once every
+// pixel has been seen.
+//
 // The palette offset 36 makes a reader's palette start at the cycle entry,
 // so its entry v is table position v - 1, which is exactly the value each
 // pixel carries. The lookup offset 1060 points into position 255, which
@@ -17,6 +22,7 @@
 // so the run-length decoding for colour index 0 passes them through.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "conversion/colour_table.h"
@@ -34,9 +40,18 @@ struct FrameSize {
 
 constexpr std::uint32_t kFrameDataOffset = 1064;
 
-// Writes the whole file to `output`, which is new and positioned at its
-// start. `stream` holds width x height slots; a slot of 0 (no value) is
-// written as 1.
-void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, const IndexStream& stream);
+// How many rows WriteFrameFile should be given at a time (the whole frame,
+// if it is smaller): enough for at least 1 MiB of frame bytes, so each write
+// is large enough for the file layer to send on to the disk while the next
+// block is read.
+std::size_t RowsPerWrite(const FrameSize& size);
+
+// Writes the frame bytes of the whole rows `stream` holds (numbered in file
+// order) to their place in `output`, a new file. Their values become frame
+// bytes in the stream itself: a slot of 0 (no value) is written as 1, and a
+// bottom-up block has its rows turned over. When the block ends with the
+// bitmap's last row, the table holds every colour, and the head is written
+// too. Given every block in file order, it writes the whole file.
+void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, IndexStream& stream);
 
 }  // namespace vorlent

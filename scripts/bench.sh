@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Measures how fast a bitmap converts compared with plainly reading it, and
-# the peak memory of one 4096 x 4096 conversion. A native Release build; the
-# figures printed are medians over the repetitions.
+# Measures how fast a bitmap converts compared with plainly reading it, the
+# peak memory of one 4096 x 4096 conversion, and whole vorlent-convert
+# processes against a floor program that does only their file work. A native
+# Release build; the figures printed are medians over the repetitions.
 # Usage: bench.sh [REPETITIONS] (default 5). Scratch files go to a new folder
 # under $VORLENT_BENCH_DIR, or under the system's temporary folder.
 set -euo pipefail
@@ -23,3 +24,8 @@ build/bench/bench/vorlent-bench \
   grep -v -E '_(mean|stddev|cv) '
 
 build/bench/bench/vorlent-peak-memory 4096 4096 200
+
+# Whole processes, taking turns with the floor in every round.
+echo
+build/bench/bench/vorlent-process-bench --rounds "$repetitions" build/bench/bench/vorlent-floor \
+  build/bench/cli/vorlent-convert

@@ -90,5 +90,20 @@ TEST(IndexStream, IsZeroFilledAndRefusesNegativeAndHugeCounts) {
     EXPECT_THROW(CreateIndexStream(std::int64_t{1} << 62), EOutOfMemory);
 }
 
+// A stream placed further on takes pixels by their number in the image.
+TEST(IndexStream, PlacedFurtherOnTakesPixelsByTheirNumber) {
+    ColourTable table = CreateColourTable();
+    IndexStream stream = CreateIndexStream(4);
+    stream.Place(100, 3);
+    EXPECT_EQ(stream.FirstPixel(), 100u);
+    EXPECT_EQ(stream.Size(), 3u);
+    AddPixel(table, stream, 101, kBlack);
+    const std::uint8_t greenBlack[] = {0x00, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    AddPixels(table, stream, 100, greenBlack, 1);
+    AddPixels(table, stream, 102, greenBlack + 3, 1);
+    EXPECT_EQ((std::vector<std::uint8_t>(stream.Data(), stream.Data() + 3)), (std::vector<std::uint8_t>{1, 2, 2}));
+    EXPECT_THROW(stream.Place(0, 5), std::length_error);
+}
+
 }  // namespace
 }  // namespace vorlent

@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "conversion/conversion_run.h"
+#include "conversion/frame_file.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
@@ -146,6 +147,7 @@ TEST(Conversion, FrameRowsRunTopToBottomLeftToRight) {
 TEST(Conversion, LargeImageComesOutWhole) {
     const std::int32_t width = 1501;  // 4503 bytes a row, 1 byte of padding
     const std::int32_t rows = 800;
+    ASSERT_LT(RowsPerWrite(FrameSize{width, rows, true}), std::size_t{rows});
     std::vector<PixelTriple> pixels;
     for (std::uint32_t i = 0; i < std::uint32_t(width * rows); ++i) {
         pixels.push_back(test::DistinctColour(i * 2654435761u % 251));
@@ -171,6 +173,45 @@ TEST(Conversion, LargeImageComesOutWhole) {
             expectedFrame.insert(expectedFrame.end(), start, start + width);
         }
         EXPECT_TRUE(std::equal(expectedFrame.begin(), expectedFrame.end(), written.begin() + 1064));
+    }
+}
+
+// The frame bytes go out before the last row is read, the head only after
+// it: colours first seen in the last row take their positions in the table
+// written, and colours beyond the table come out as 1, whichever end of the
+// frame that row is.
+TEST(Conversion, ColoursOfTheLastRowReachTheTable) {
+    const std::int32_t width = 1024;
+    const std::int32_t rows = 1100;
+    ASSERT_LT(RowsPerWrite(FrameSize{width, rows, true}), std::size_t{rows});
+    const PixelTriple background = test::DistinctColour(1000);
+    std::vector<PixelTriple> pixels(std::size_t{width} * (rows - 1), background);
+    for (std::uint32_t x = 0; x < std::uint32_t(width); ++x) {
+        pixels.push_back(x < 300 ? test::DistinctColour(x) : background);
+    }
+    // The background takes position 2 (value 3), the last row's colours the
+    // positions 3 to 254 (values 4 to 255); the remaining 48 have none.
+    Bytes lastRow;
+    for (std::int32_t x = 0; x < width; ++x) lastRow.push_back(x < 252 ? std::uint8_t(x + 4) : x < 300 ? 1 : 3);
+
+    for (const std::int32_t height : {rows, -rows}) {
+        SCOPED_TRACE(height);
+        TempFolder folder;
+        const std::string source = folder.Write("in.bmp", test::BuildBitmap(width, height, pixels));
+        ConvertBitmapFile(source, folder.File("out.bam"));
+        const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+        ASSERT_EQ(written.size(), 1064u + pixels.size());
+        for (std::uint32_t p = 3; p <= 254; ++p) {
+            const PixelTriple colour = test::DistinctColour(p - 3);
+            ASSERT_EQ((Bytes(written.begin() + 40 + 4 * p, written.begin() + 44 + 4 * p)),
+                      (Bytes{colour.blue, colour.green, colour.red, 0}))
+                << "position " << p;
+        }
+        EXPECT_EQ((Bytes(written.begin() + 1060, written.begin() + 1064)), (Bytes{0, 0, 0, 0}));
+        // Bottom-up, the file's last row is the frame's first.
+        const auto lastRowAt = written.begin() + 1064 + (height > 0 ? 0 : std::ptrdiff_t{width} * (rows - 1));
+        EXPECT_EQ(Bytes(lastRowAt, lastRowAt + width), lastRow);
+        EXPECT_EQ(std::count(written.begin() + 1064, written.end(), 3), std::ptrdiff_t{width} * (rows - 1) + 724);
     }
 }
 

@@ -229,7 +229,7 @@ TEST(SourceChangesWhileBeingRead, ShrinkingIsAShortRead) {
     ColourTable table = CreateColourTable();
     IndexStream stream = CreateIndexStream(std::int64_t(layout.PixelCount()));
     std::string message;
-    EXPECT_EQ(CodeRaisedBy([&] { ReadPixels(source, layout, table, stream); }, &message), 100);
+    EXPECT_EQ(CodeRaisedBy([&] { ReadPixels(source, layout, table, stream, [](IndexStream&) {}); }, &message), 100);
     EXPECT_EQ(message, "Versuch hinter dem Dateiende zu lesen.");
 }
 

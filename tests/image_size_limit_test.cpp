@@ -1,7 +1,9 @@
 // The largest images a header may claim. Every size the conversion computes
-// from width and height must hold its value where size_t has 32 bits, and a
-// claim the memory cannot hold must end in "Zu wenig Arbeitsspeicher", never
-// in a wrapped size, a crash or a stray file.
+// from width and height must hold its value where size_t has 32 bits. The
+// conversion holds a block of rows at a time, not the image, so even the
+// largest claim needs no more memory than a small one: a file that does not
+// hold what its header claims ends in a short read, never in a wrapped size,
+// a crash or a stray file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,22 +63,15 @@ TEST_P(ClaimedImageSize, SizesHoldTheirValues) {
     EXPECT_EQ(std::uint64_t{layout.RowBytes() + layout.RowPadding()}, (width * 3 + 3) / 4 * 4);
 }
 
-// Natively the memory may be granted, and the short file then ends the
-// reading; where it cannot be granted the conversion says so.
-TEST_P(ClaimedImageSize, TinyFileIsRefusedCleanly) {
+TEST_P(ClaimedImageSize, TinyFileIsAShortRead) {
     test::TempFolder folder;
     const std::string source = folder.Write("in.bmp", TinyFileClaiming(GetParam()));
-    const std::uint64_t pixels = static_cast<std::uint64_t>(GetParam().width) * AbsoluteHeight(GetParam());
     try {
         ConvertBitmapFile(source, folder.File("out.bam"));
         FAIL() << "converted";
-    } catch (const EOutOfMemory& error) {
-        EXPECT_EQ(MessageForDisplay(error.Message()), "Zu wenig Arbeitsspeicher.");
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.Code(), 100);
         EXPECT_EQ(error.Message(), "Versuch hinter dem Dateiende zu lesen");
-        // A 32-bit process cannot hold more than 2 GiB in one piece.
-        EXPECT_FALSE(sizeof(void*) == 4 && pixels > (std::uint64_t{1} << 31)) << "a 32-bit process got the memory";
     }
     EXPECT_EQ(folder.Listing(), std::vector<std::string>{"in.bmp"});
 }

@@ -80,6 +80,13 @@ std::vector<Refusal> Refusals() {
         // One pixel byte short of the point where the file may end.
         {"CutInsideLastRow", Bytes(good.begin(), good.begin() + 54 + 8 + 5), kBeyondEnd, 100},
     };
+    // Cut after more than a block of rows has gone to the output: the part
+    // written must not survive. Bottom-up, that part is the end of the frame.
+    for (const std::int32_t height : {1100, -1100}) {
+        const Bytes large = test::BuildBitmap(1024, height, {test::DistinctColour(0)});
+        refusals.push_back({height > 0 ? "CutAfterBlocksWereWritten" : "CutAfterBlocksWereWrittenTopDown",
+                            Bytes(large.begin(), large.begin() + 54 + 1050 * 1024 * 3), kBeyondEnd, 100});
+    }
     // Every length short of a whole header.
     for (std::size_t length = 1; length < 54; ++length) {
         refusals.push_back(
