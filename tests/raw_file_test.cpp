@@ -128,9 +128,10 @@ TEST(RawFile, FileHeldWithoutSharingIsASharingViolation) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CodeRaisedBy([&] { RawFile::OpenForReading(path); }), 32);
-    EXPECT_EQ(CodeRaisedBy([&] { CheckReplaceable(path); }), 32);
+    EXPECT_EQ(CodeRaisedBy([&] { ReplacementFile replacement(path); }), 32);
     CloseHandle(holder);
-    EXPECT_NO_THROW(CheckReplaceable(path));
+    EXPECT_NO_THROW(ReplacementFile replacement(path));
+    EXPECT_EQ(test::ReadWholeFile(path), (test::Bytes{1, 2, 3}));
 }
 #endif
 
