@@ -16,6 +16,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <filesystem>
+
 #include "platform/utf16.h"
 #else
 #include <fcntl.h>
@@ -164,6 +166,19 @@ TEST(InterruptedRun, FileSizeLimitIsAFailureWithAMessage) {
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }
 #else
+// True once a file other than the source and the output has bytes in it:
+// the converter is writing its temporary file, which has long since been
+// marked for deletion (only the moment between its creation and its mark
+// could leave it behind).
+bool TemporaryBeingWritten(const TempFolder& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), error)) {
+        const std::string name = entry.path().filename().u8string();
+        if (name != "in.bmp" && name != "out.bam" && entry.file_size(error) > 0 && !error) return true;
+    }
+    return false;
+}
+
 // A process ended from outside (the task manager, TerminateProcess) while
 // writing: its temporary file, marked for deletion, goes with it.
 TEST(InterruptedRun, TerminatedWhileWritingLeavesTheOlderOutputAndNothingElse) {
@@ -180,9 +195,8 @@ TEST(InterruptedRun, TerminatedWhileWritingLeavesTheOlderOutputAndNothingElse) {
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                                    nullptr, &startup, &process));
-        // Its temporary file shows in the folder while it writes.
         while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && !caught) {
-            caught = folder.Listing().size() > 2;
+            caught = TemporaryBeingWritten(folder);
         }
         if (caught) caught = TerminateProcess(process.hProcess, 99) != 0;
         WaitForSingleObject(process.hProcess, INFINITE);
