@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <optional>
+#include <utility>
+
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
@@ -21,8 +24,11 @@ const char kUsage[] =
     "  --help     show this text\n"
     "\n"
     "A source that fails is reported on standard error as \"SOURCE: message.\"\n"
-    "and the other sources are still converted. An older output is replaced\n"
-    "only by a complete new one.\n"
+    "(\"OUTPUT: message.\" when writing the output failed) and the other sources\n"
+    "are still converted. An older output is replaced only by a complete new\n"
+    "one, and only if it is a regular file; a source whose output another\n"
+    "source of the same run has written fails. Colours that do not fit in the\n"
+    "table are reported as a warning; their pixels show its first colour.\n"
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a\n"
     "usage error.\n";
@@ -42,7 +48,7 @@ std::string OutputBesideSource(const std::string& sourcePath) {
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    std::string output;
+    std::optional<std::string> output;
     std::vector<std::string> sources;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -52,25 +58,52 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
-            out << kUsage;
+            out << kUsage << std::flush;
+            // Help that did not arrive is a failure, not a success.
+            if (!out) {
+                err << "vorlent-convert: cannot write to standard output\n";
+                return kExitSomeFailed;
+            }
             return kExitConverted;
         } else if (argument == "-o") {
             if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
-            if (!output.empty()) return UsageError(err, "-o given twice");
+            if (output) return UsageError(err, "-o given twice");
             output = arguments[++i];
+            if (output->empty()) return UsageError(err, "-o needs an output file, not an empty name");
         } else {
             return UsageError(err, "unknown option " + argument);
         }
     }
     if (sources.empty()) return UsageError(err, "no source given");
-    if (!output.empty() && sources.size() > 1) return UsageError(err, "-o allows one source only");
+    if (output && sources.size() > 1) return UsageError(err, "-o allows one source only");
 
     int status = kExitConverted;
+    // Each output written so far, with its source: a later source whose
+    // output is one of them ("pic.bmp pic.dib") would silently replace it.
+    std::vector<std::pair<std::string, std::string>> written;
     for (const std::string& source : sources) {
+        const std::string target = output ? *output : OutputBesideSource(source);
+        const std::string* clash = nullptr;
+        for (const auto& [earlierOutput, earlierSource] : written) {
+            if (earlierOutput == target || IsSameFile(earlierOutput, target)) clash = &earlierSource;
+        }
+        if (clash) {
+            err << source << ": output " << target << " was already written from " << *clash
+                << " in this run; not replaced\n";
+            status = kExitSomeFailed;
+            continue;
+        }
         try {
-            ConvertBitmapFile(source, output.empty() ? OutputBesideSource(source) : output);
+            const ConversionSummary summary = ConvertBitmapFile(source, target);
+            written.emplace_back(target, source);
+            if (summary.unplacedColours > 0) {
+                err << source << ": warning: " << summary.unplacedColours << " colours (" << summary.unplacedPixels
+                    << " pixels) did not fit in the colour table of " << target
+                    << " and show its first colour, pure green\n";
+            }
         } catch (const Exception& error) {
-            err << source << ": " << MessageForDisplay(error.Message()) << "\n";
+            const std::string& blamed = error.FileName().empty() ? source : error.FileName();
+            err << blamed << ": " << MessageForDisplay(error.Message()) << "\n";
             status = kExitSomeFailed;
         }
     }

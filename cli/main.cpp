@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/raw_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +16,7 @@
 // reaches the converter intact; umlauts in messages are printed as UTF-8.
 int main() {
     SetConsoleOutputCP(CP_UTF8);
+    vorlent::RemoveTemporaryFileOnInterrupt();
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
@@ -24,6 +26,7 @@ int main() {
 }
 #else
 int main(int argc, char** argv) {
+    vorlent::RemoveTemporaryFileOnInterrupt();
     return vorlent::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }
 #endif

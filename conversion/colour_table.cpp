@@ -62,6 +62,29 @@ std::uint8_t StoreNewColour(ColourTable& table, std::uint32_t key, PixelTriple c
     return value;
 }
 
+void NoteUnplaced(ColourTable& table, std::uint32_t key) {
+    UnplacedColours& unplaced = table.unplaced;
+    if (unplaced.seen.empty()) unplaced.seen.assign(std::size_t{1} << 24 >> 6, 0);
+    std::uint64_t& word = unplaced.seen[key >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+    if ((word & bit) == 0) {
+        word |= bit;
+        ++unplaced.colours;
+    }
+    ++unplaced.pixels;
+}
+
+// Once the table is full, every 0 among `count` slots just filled is a
+// pixel whose colour found no position.
+void NoteUnplacedIn(ColourTable& table, const std::uint8_t* bytes, const std::uint8_t* slots, std::size_t count) {
+    const std::uint8_t* const end = slots + count;
+    for (const std::uint8_t* at = slots; at < end; ++at) {
+        at = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+        if (at == nullptr) return;
+        NoteUnplaced(table, KeyAt(bytes + 3 * static_cast<std::size_t>(at - slots)));
+    }
+}
+
 }  // namespace
 
 ColourTable CreateColourTable() {
@@ -97,6 +120,7 @@ void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTripl
     const std::uint32_t key = ColourLookup::KeyOf(triple.blue, triple.green, triple.red);
     std::uint8_t value = table.lookup.ValueOf(key);
     if (value == 0 && !IsFull(table)) value = StoreNewColour(table, key, triple);
+    if (value == 0) NoteUnplaced(table, key);
     stream[i - stream.FirstPixel()] = value;
 }
 
@@ -109,7 +133,7 @@ void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const
         LookUpAll(lookup, bytes + 3 * n, slots + n, count - n);
         // Once the table is full nothing is stored any more, and a colour the
         // lookup does not know reads 0, which is exactly its value.
-        if (IsFull(table)) return;
+        if (IsFull(table)) break;
         // Otherwise a 0 is a colour new to the table. The pixels before it
         // have their values; those after it are looked up again once it has
         // its position, since it may come again among them. That happens at
@@ -122,6 +146,9 @@ void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const
         slots[n] = StoreNewColour(table, KeyAt(triple), PixelTriple{triple[0], triple[1], triple[2]});
         ++n;
     }
+    // Before the table filled up every pixel got a position, so the 0s of
+    // this run are exactly its unplaced pixels.
+    if (IsFull(table)) NoteUnplacedIn(table, bytes, slots, count);
 }
 
 }  // namespace vorlent

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "conversion/colour_lookup.h"
 
@@ -30,6 +31,17 @@ constexpr int kTablePositions = 256;
 // must be 0.
 constexpr int kLastStorablePosition = 254;
 
+// Colours that found no position because the table was full, and the
+// pixels they cover: they are written as the first position (pure green),
+// which the user is told about.
+struct UnplacedColours {
+    std::uint32_t colours = 0;
+    std::uint64_t pixels = 0;
+    // One bit per 24-bit colour (2 MiB), made only for an image whose
+    // colours overflow the table.
+    std::vector<std::uint64_t> seen;
+};
+
 struct ColourTable {
     // Position 0 is pure green, every other position black until a colour is
     // stored there.
@@ -43,6 +55,7 @@ struct ColourTable {
     // ones that change them; a table without a usable lookup (default-made
     // or moved from) gets one built from its positions on first use.
     ColourLookup lookup;
+    UnplacedColours unplaced;
 };
 
 // One value per pixel: v (1 to 255) stands for table position v - 1, and 0

@@ -2,6 +2,7 @@
 // write the sprite file to the fixed output path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vorlent {
@@ -24,11 +25,21 @@ public:
 // kOutputFile. Every failure is raised as an exception.
 void RunConversion(SourceFileChooser& dialog);
 
+// What a conversion that went through wants the user to know: colours
+// that found no place in the full colour table, and how many pixels they
+// cover. Those pixels show the table's first colour.
+struct ConversionSummary {
+    std::uint32_t unplacedColours = 0;
+    std::uint64_t unplacedPixels = 0;
+};
+
 // Converts the bitmap at `sourcePath` into a sprite file at `outputPath`,
 // creating the output's missing folders. The output is written to a
 // temporary file beside it and replaces an older output only when complete,
-// so a failure at any point leaves the older output as it was and no
-// temporary file behind. The source is only ever read.
-void ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath);
+// so a failure at any point leaves the older output as it was, and neither
+// a temporary file nor a folder made for it behind. The source is only ever
+// read. A failure on the output's side carries the output's path as its
+// file name.
+ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath);
 
 }  // namespace vorlent

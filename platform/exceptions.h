@@ -13,6 +13,14 @@ class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
     std::string Message() const { return what(); }
+
+    // The file the failure concerns, when the one who raised it knows better
+    // than whoever shows it (the output, when the shower names the source).
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+
+private:
+    std::string fileName_;
 };
 
 // A file operation failed. The message is chosen from the code by

@@ -4,25 +4,54 @@ namespace vorlent {
 
 namespace {
 
-// Everything up to and including the last delimiter or drive colon.
-std::string ParentPath(const std::string& path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        char c = path[i - 1];
-        if (IsPathDelimiter(c) || c == ':') return path.substr(0, i);
-    }
-    return std::string();
+// Only Windows paths have drives; elsewhere ":" is part of a name.
+bool IsDriveColon(char c) {
+    return c == ':' && IsPathDelimiter('\\');
+}
+
+// A drive root ("c:" once its delimiter is dropped) exists whenever the
+// drive does, and cannot be made.
+bool IsDriveRoot(const std::string& path, std::size_t length) {
+    return length == 2 && IsDriveColon(path[1]);
+}
+
+// The length of the folder that holds the first `length` characters of
+// `path`, without its trailing delimiters (0 when there is none, or when
+// that folder is the file system's root).
+std::size_t ParentLength(const std::string& path, std::size_t length) {
+    std::size_t parent = length;
+    while (parent > 0 && !IsPathDelimiter(path[parent - 1]) && !IsDriveColon(path[parent - 1])) --parent;
+    // "c:name": the parent is the drive, which the loop stops at.
+    if (parent > 0 && IsDriveColon(path[parent - 1])) return parent;
+    while (parent > 0 && IsPathDelimiter(path[parent - 1])) --parent;
+    return parent;
 }
 
 }  // namespace
 
-void ForceDirectories(const std::string& path) {
-    std::string folder = path;
-    if (!folder.empty() && IsPathDelimiter(folder.back())) folder.pop_back();
-    if (folder.size() < 3 || DirectoryExists(folder)) return;
-    std::string parent = ParentPath(folder);
-    if (parent == folder) return;
-    ForceDirectories(parent);
-    CreateDirectoryQuietly(folder);
+// A loop, not a recursion: a path of thousands of levels costs one folder
+// name at a time, and a path too long for the system is refused by the
+// caller before anything is made.
+std::vector<std::size_t> ForceDirectories(const std::string& path) {
+    std::size_t length = path.size();
+    while (length > 0 && IsPathDelimiter(path[length - 1])) --length;
+
+    // From the innermost folder outwards, up to the first that exists.
+    std::vector<std::size_t> missing;
+    std::string folder;
+    while (length > 0 && !IsDriveRoot(path, length)) {
+        folder.assign(path, 0, length);
+        if (DirectoryExists(folder)) break;
+        missing.push_back(length);
+        length = ParentLength(path, length);
+    }
+
+    std::vector<std::size_t> made;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        folder.assign(path, 0, *it);
+        if (CreateDirectoryQuietly(folder)) made.push_back(*it);
+    }
+    return made;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -3,6 +3,7 @@
 // violation, 112 disk full, 131 negative position).
 #include <windows.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/exceptions.h"
@@ -31,7 +32,11 @@ std::intptr_t Open(const std::string& path, DWORD access, DWORD disposition) {
 }  // namespace
 
 RawFile RawFile::OpenForReading(const std::string& path) {
-    return RawFile(Open(path, GENERIC_READ, OPEN_EXISTING));
+    RawFile file(Open(path, GENERIC_READ, OPEN_EXISTING));
+    // A device ("NUL", "COM1") or a pipe is no bitmap file, and reading one
+    // may wait for ever.
+    if (GetFileType(Handle(file.handle_)) != FILE_TYPE_DISK) throw EInOutError(io_code::kAccessDenied);
+    return file;
 }
 
 RawFile RawFile::CreateNew(const std::string& path) {
@@ -99,18 +104,6 @@ void RawFile::Close() {
     if (!CloseHandle(handle)) RaiseLastError();
 }
 
-void CheckReplaceable(const std::string& path) {
-    HANDLE handle =
-        CreateFileW(Utf16FromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle);
-        return;
-    }
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) throw EInOutError(static_cast<int>(error));
-}
-
 void MoveFileOver(const std::string& from, const std::string& to) {
     if (!MoveFileExW(Utf16FromUtf8(from).c_str(), Utf16FromUtf8(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -149,12 +142,191 @@ bool IsSameFile(const std::string& a, const std::string& b) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
-void CreateDirectoryQuietly(const std::string& path) {
-    (void)CreateDirectoryW(Utf16FromUtf8(path).c_str(), nullptr);
+bool CreateDirectoryQuietly(const std::string& path) {
+    return CreateDirectoryW(Utf16FromUtf8(path).c_str(), nullptr) != 0;
+}
+
+void RemoveEmptyDirectoryQuietly(const std::string& path) {
+    (void)RemoveDirectoryW(Utf16FromUtf8(path).c_str());
+}
+
+// The file functions take paths of fewer than MAX_PATH characters.
+void CheckPathLength(const std::string& path) {
+    if (Utf16FromUtf8(path).size() >= MAX_PATH) throw EInOutError(ERROR_FILENAME_EXCED_RANGE);
 }
 
 bool IsPathDelimiter(char c) {
     return c == '\\' || c == '/';
+}
+
+// ------------------------------------------------------------ replacement
+
+namespace {
+
+// The temporary file that has a name and no deletion mark, for the console
+// interrupt handler, which runs on a thread of its own.
+CRITICAL_SECTION* PendingLock() {
+    static CRITICAL_SECTION lock;
+    static const bool ready = (InitializeCriticalSection(&lock), true);
+    (void)ready;
+    return &lock;
+}
+std::wstring pendingPath;
+
+void NotePending(const std::wstring& path) {
+    EnterCriticalSection(PendingLock());
+    pendingPath = path;
+    LeaveCriticalSection(PendingLock());
+}
+
+void ForgetPending() {
+    EnterCriticalSection(PendingLock());
+    pendingPath.clear();
+    LeaveCriticalSection(PendingLock());
+}
+
+BOOL WINAPI OnConsoleInterrupt(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        // Held until the process ends, so the main thread cannot name a new
+        // file in between.
+        EnterCriticalSection(PendingLock());
+        if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
+    }
+    return FALSE;  // the default handler ends the process
+}
+
+// Marks an open file for deletion when its last handle closes, or takes the
+// mark away again.
+bool MarkForDeletion(HANDLE file, bool deleteIt) {
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Short, so that a target name that fits leaves room for it; a name that is
+// taken only moves on to the next, so no number of leftover files can use
+// them all up.
+std::string TemporaryName(std::uint32_t n) {
+    char name[24];
+    std::snprintf(name, sizeof name, "~vl%08lx.tmp", static_cast<unsigned long>(n));
+    return name;
+}
+
+std::uint32_t FirstTemporaryNumber() {
+    static std::uint32_t next = GetCurrentProcessId() << 16 ^ GetTickCount();
+    return next += 0x1000;
+}
+
+// Refuses an existing target that is not a regular file on a disk, or that
+// another program holds open without letting it be deleted (32), or that is
+// read-only (5). It is opened only to delete, never to write.
+void CheckTarget(const std::string& target) {
+    HANDLE handle = CreateFileW(Utf16FromUtf8(target).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+        throw EInOutError(static_cast<int>(error));
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    if (!regular || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw EInOutError(io_code::kAccessDenied);
+    }
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& target, TemporaryKind kind) : target_(target) {
+    CheckPathLength(target);
+    // An existing target has its folders, so none is made before it is
+    // checked.
+    CheckTarget(target);
+    madeFolders_ = ForceDirectories(FolderOf(target));
+    try {
+        CreateTemporary(kind);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void ReplacementFile::CreateTemporary(TemporaryKind kind) {
+    const std::string folder = FolderOf(target_);
+    for (std::uint32_t n = FirstTemporaryNumber();; ++n) {
+        const std::string name = folder + TemporaryName(n);
+        const std::wstring path = Utf16FromUtf8(name);
+        // Sharing delete access lets the file be renamed over the target
+        // while it is still open.
+        HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            throw EInOutError(static_cast<int>(error));
+        }
+        file_ = RawFile(reinterpret_cast<std::intptr_t>(handle));
+        temporaryName_ = name;
+        // Marked for deletion, the file goes with the process however it
+        // ends; unmarked (where the system cannot mark it), the interrupt
+        // handler removes it.
+        if (kind == TemporaryKind::Named || !MarkForDeletion(handle, true)) NotePending(path);
+        return;
+    }
+}
+
+void ReplacementFile::Commit() {
+    const HANDLE handle = Handle(file_.handle_);
+    file_.Flush();
+    // The target may have changed since it was checked.
+    CheckTarget(target_);
+    const std::wstring temporary = Utf16FromUtf8(temporaryName_);
+    // The mark comes off only for the moment of the replace.
+    NotePending(temporary);
+    (void)MarkForDeletion(handle, false);
+    if (!MoveFileExW(temporary.c_str(), Utf16FromUtf8(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        (void)MarkForDeletion(handle, true);
+        throw EInOutError(static_cast<int>(error));
+    }
+    ForgetPending();
+    temporaryName_.clear();
+    committed_ = true;
+    file_.Close();
+    Discard();
+}
+
+void ReplacementFile::Discard() noexcept {
+    if (file_.IsOpen()) CloseHandle(Handle(std::exchange(file_.handle_, RawFile::kClosed)));
+    if (!temporaryName_.empty()) {
+        // Gone already when it was marked; named, it goes now.
+        (void)DeleteFileW(Utf16FromUtf8(temporaryName_).c_str());
+        ForgetPending();
+        temporaryName_.clear();
+    }
+    if (!committed_) {
+        // Innermost first; a folder someone else has put something in stays.
+        std::string folder;
+        for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
+            folder.assign(target_, 0, *it);
+            RemoveEmptyDirectoryQuietly(folder);
+        }
+    }
+    madeFolders_.clear();
+}
+
+ReplacementFile::~ReplacementFile() {
+    Discard();
+}
+
+void RemoveTemporaryFileOnInterrupt() {
+    (void)PendingLock();
+    SetConsoleCtrlHandler(OnConsoleInterrupt, TRUE);
 }
 
 }  // namespace vorlent

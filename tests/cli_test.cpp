@@ -51,6 +51,7 @@ TEST(CommandLine, OutputOptionNamesTheFile) {
 TEST(CommandLine, UsageErrorsAndHelp) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
                                                       {"-o"},
+                                                      {"-o", "", "a.bmp"},
                                                       {"-o", "x.bam", "a.bmp", "b.bmp"},
                                                       {"--frobnicate", "a.bmp"},
                                                       {"-o", "a", "-o", "b", "c.bmp"}}) {
@@ -62,6 +63,70 @@ TEST(CommandLine, UsageErrorsAndHelp) {
     EXPECT_EQ(help.status, kExitConverted);
     EXPECT_NE(help.out.find("-o OUTPUT"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+// A stream that takes nothing, like a standard output on a full disk.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine({"--help"}, out, err), kExitSomeFailed);
+    EXPECT_EQ(err.str(), "vorlent-convert: cannot write to standard output\n");
+}
+
+// Two sources whose outputs beside them are one file: the second would
+// silently replace the first's.
+TEST(CommandLine, ASecondSourceMayNotReplaceTheFirstOnesOutput) {
+    test::TempFolder folder;
+    const std::string first = folder.Write("pic.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    const std::string second = folder.Write("pic.dib", test::BuildBitmap(2, 1, {test::kGreen}));
+    const std::string third = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kGreen}));
+    const std::string output = folder.File("pic.bam");
+    const CliRun run = Convert({first, second, third});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_EQ(run.err,
+              second + ": output " + output + " was already written from " + first + " in this run; not replaced\n");
+    EXPECT_EQ(test::ReadWholeFile(output).size(), 1065u);
+    EXPECT_EQ(test::ReadWholeFile(folder.File("other.bam")).size(), 1067u);
+}
+
+// A failure while writing names the output, not the source that was read
+// without fault.
+TEST(CommandLine, AFailureOnTheOutputSideNamesTheOutput) {
+    test::TempFolder folder;
+    const std::string source = folder.Write("rose.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    folder.Write("blocker", {'x'});
+    const std::string output = folder.File("blocker/x.bam");
+    const CliRun run = Convert({"-o", output, source});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_EQ(run.err, output + ": Ungültiger Dateiname.\n");
+    // A failure to read still names the source.
+    const std::string missing = folder.File("missing.bmp");
+    EXPECT_EQ(Convert({"-o", folder.File("y.bam"), missing}).err, missing + ": Datei nicht gefunden.\n");
+}
+
+// Colours beyond the full table are written as its first colour: the file
+// is what the format allows, so the run succeeds, but the user is told.
+TEST(CommandLine, ColoursThatDidNotFitAreReported) {
+    test::TempFolder folder;
+    // Green and black have their positions; 253 more colours fill the
+    // table, and 7 more, each on two pixels, find none.
+    std::vector<PixelTriple> pixels = {test::kGreen, test::kBlack};
+    for (std::uint32_t n = 0; n < 260; ++n) pixels.push_back(test::DistinctColour(n));
+    for (std::uint32_t n = 253; n < 260; ++n) pixels.push_back(test::DistinctColour(n));
+    const std::string source =
+        folder.Write("many.bmp", test::BuildBitmap(static_cast<std::int32_t>(pixels.size()), 1, pixels));
+    const std::string few = folder.Write("few.bmp", test::BuildBitmap(2, 1, {test::kGreen}));
+    const CliRun run = Convert({source, few});
+    EXPECT_EQ(run.status, kExitConverted);
+    EXPECT_EQ(run.err, source + ": warning: 7 colours (14 pixels) did not fit in the colour table of " +
+                           folder.File("many.bam") + " and show its first colour, pure green\n");
 }
 
 }  // namespace

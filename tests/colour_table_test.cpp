@@ -2,6 +2,9 @@
 // 255 never given away, no value for colours beyond the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "conversion/colour_table.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
@@ -78,6 +81,38 @@ TEST(ColourTable, FillsUpToPosition254AndKeeps255Black) {
     EXPECT_EQ(fed.stream[301], 255);
     EXPECT_EQ(fed.stream[302], 0);
     EXPECT_EQ(fed.stream[303], 2);
+}
+
+// The colours left without a position, counted one pixel at a time and in
+// runs (which fill the table part way through a run), against a count made
+// here from the values the pixels got.
+TEST(ColourTable, CountsTheColoursAndPixelsLeftWithoutAPosition) {
+    std::vector<PixelTriple> pixels;
+    for (std::uint32_t n = 0; n < 400; ++n) pixels.push_back(DistinctColour(n % 290 + n % 3));
+    for (std::uint32_t n = 0; n < 100; ++n) pixels.push_back(DistinctColour(7 * n));
+    const Fed single = Feed(pixels);
+
+    std::vector<std::uint8_t> bytes;
+    for (const PixelTriple& p : pixels) bytes.insert(bytes.end(), {p.blue, p.green, p.red});
+    ColourTable runs = CreateColourTable();
+    IndexStream stream = CreateIndexStream(static_cast<std::int64_t>(pixels.size()));
+    for (std::size_t first = 0; first < pixels.size(); first += 37) {
+        AddPixels(runs, stream, first, bytes.data() + 3 * first, std::min<std::size_t>(37, pixels.size() - first));
+    }
+
+    std::set<std::uint32_t> colours;
+    std::uint64_t unplacedPixels = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (single.stream[i] != 0) continue;
+        colours.insert(ColourLookup::KeyOf(pixels[i].blue, pixels[i].green, pixels[i].red));
+        ++unplacedPixels;
+    }
+    ASSERT_GT(colours.size(), 30u);
+    for (const ColourTable* table : {&single.table, static_cast<const ColourTable*>(&runs)}) {
+        EXPECT_EQ(table->unplaced.colours, colours.size());
+        EXPECT_EQ(table->unplaced.pixels, unplacedPixels);
+    }
+    EXPECT_EQ(CreateColourTable().unplaced.colours, 0u);
 }
 
 TEST(IndexStream, IsZeroFilledAndRefusesNegativeAndHugeCounts) {

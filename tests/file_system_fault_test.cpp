@@ -280,9 +280,9 @@ private:
     HANDLE handle_;
 };
 
-// The older output stays as it was and no temporary file is left, whether
-// the held file refuses the check before writing (no sharing, or reading
-// only) or the final replace (no delete sharing).
+// The older output stays as it was and no temporary file is left: a held
+// file that may not be deleted, and so not replaced, is refused before
+// anything is written.
 TEST(HeldOutput, FailsWithItsCodeAndKeepsTheOlderOutput) {
     struct Holder {
         const char* name;
@@ -293,7 +293,7 @@ TEST(HeldOutput, FailsWithItsCodeAndKeepsTheOlderOutput) {
     const Holder holders[] = {
         {"NoSharing", 0, 32, "E/A-Fehler 32."},
         {"ReadSharing", FILE_SHARE_READ, 32, "E/A-Fehler 32."},
-        {"NoDeleteSharing", FILE_SHARE_READ | FILE_SHARE_WRITE, 5, "Dateizugriff verweigert."},
+        {"NoDeleteSharing", FILE_SHARE_READ | FILE_SHARE_WRITE, 32, "E/A-Fehler 32."},
     };
     for (const Holder& holder : holders) {
         TempFolder folder;

@@ -1,6 +1,8 @@
 // The file layer's codes, as the system reports them through either backend.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "platform/exceptions.h"
@@ -119,6 +121,28 @@ TEST(ErrorMessages, FullStopOnlyAfterCharactersAboveIt) {
     EXPECT_EQ(MessageForDisplay("a/"), "a/.");
 }
 
+#ifndef _WIN32
+// A POSIX error is shown with the Windows code of the same meaning, or with
+// a code no Windows failure has; never with the code of another failure
+// (EIO is 5, "access denied" on Windows; EEXIST is 17, "not the same
+// device").
+TEST(ErrorMessages, PosixErrorsKeepTheirMeaning) {
+    struct Case {
+        int error;
+        int code;
+    };
+    const Case cases[] = {
+        {EACCES, 5},   {EROFS, 5},   {ENOSPC, 112}, {EMFILE, 4},         {ENOTDIR, 3},
+        {EIO, 1117},   {EEXIST, 80}, {EXDEV, 17},   {ENAMETOOLONG, 206}, {EFBIG, 223},
+        {ELOOP, 1921}, {EBUSY, 170}, {EINVAL, 87},  {ENOTEMPTY, 145},    {EMLINK, 1142},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodeFromErrno(c.error), c.code) << std::strerror(c.error);
+    // Without a Windows counterpart: the number kept, marked as no Windows code.
+    EXPECT_EQ(CodeFromErrno(ENOLCK), kUnmappedErrnoBit | ENOLCK);
+    EXPECT_EQ(EInOutError(CodeFromErrno(EIO)).Message(), "E/A-Fehler 1117");
+}
+#endif
+
 #ifdef _WIN32
 // Another program holds the file open without sharing.
 TEST(RawFile, FileHeldWithoutSharingIsASharingViolation) {
@@ -128,9 +152,10 @@ TEST(RawFile, FileHeldWithoutSharingIsASharingViolation) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CodeRaisedBy([&] { RawFile::OpenForReading(path); }), 32);
-    EXPECT_EQ(CodeRaisedBy([&] { CheckReplaceable(path); }), 32);
+    EXPECT_EQ(CodeRaisedBy([&] { ReplacementFile replacement(path); }), 32);
     CloseHandle(holder);
-    EXPECT_NO_THROW(CheckReplaceable(path));
+    EXPECT_NO_THROW(ReplacementFile replacement(path));
+    EXPECT_EQ(test::ReadWholeFile(path), (test::Bytes{1, 2, 3}));
 }
 #endif
 

@@ -1,0 +1,222 @@
+// The real vorlent-convert, stopped in the middle of writing its output: by
+// kill -9, by an interrupt, or by a file-size limit. Whatever stops it, the
+// older output stays as it was and no temporary file stays behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/raw_file.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+
+#include "platform/utf16.h"
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#endif
+
+namespace vorlent {
+namespace {
+
+using test::Bytes;
+using test::TempFolder;
+
+// Large enough that writing its output takes a while: 2048 x 2048 pixels,
+// whose sprite is 4 MiB.
+Bytes LargeBitmap() {
+    std::vector<PixelTriple> colours;
+    for (std::uint32_t n = 0; n < 200; ++n) colours.push_back(test::DistinctColour(n * 7919));
+    return test::BuildBitmap(2048, 2048, colours);
+}
+
+const Bytes kOlder = {'o', 'l', 'd'};
+
+#ifndef _WIN32
+// A process started in the background by a shell ignores interrupts; these
+// tests start the converter as a terminal would.
+void TakeDefaultInterrupts() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The converter started with `source` and `output`, its standard error in
+// `errorFile`, and the file-size limit `fileSizeLimit` when not 0.
+pid_t StartConverter(const std::string& source, const std::string& output, const std::string& errorFile,
+                     rlim_t fileSizeLimit = 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TakeDefaultInterrupts();
+        const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) ::dup2(err, 2);
+        if (fileSizeLimit != 0) {
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::execl(VORLENT_CONVERT_EXE, VORLENT_CONVERT_EXE, "-o", output.c_str(), source.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// True once `pid` holds a file in `folder` other than `source`: its
+// temporary output, named or not ("/folder/#123 (deleted)" for an unnamed
+// one).
+bool HoldsTemporaryIn(pid_t pid, const std::string& folder, const std::string& source) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder + "/", 0) == 0 && target != source) return true;
+    }
+    return false;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST(InterruptedRun, KilledOrInterruptedWhileWritingLeavesTheOlderOutputAndNothingElse) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", LargeBitmap());
+    const TempFolder logs;
+    for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+        const std::string output = folder.Write("out.bam", kOlder);
+        // A run may finish before it is caught writing; a few tries make
+        // sure one is.
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            const pid_t child = StartConverter(source, output, logs.File("err"));
+            ASSERT_GT(child, 0);
+            while (!HoldsTemporaryIn(child, folder.Path().string(), source)) {
+                if (::waitpid(child, nullptr, WNOHANG) == child) break;
+            }
+            caught = ::kill(child, signal) == 0;
+            const int status = WaitFor(child);
+            if (!WIFSIGNALED(status)) {
+                caught = false;  // it finished first
+                folder.Write("out.bam", kOlder);
+                continue;
+            }
+            EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
+        }
+        ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
+        EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"})) << strsignal(signal);
+    }
+}
+
+// Where the file system has no unnamed files the temporary file has a name
+// from the start: the interrupt handler removes it.
+TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        TempFolder folder;
+        const std::string output = folder.Write("out.bam", kOlder);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TakeDefaultInterrupts();
+            RemoveTemporaryFileOnInterrupt();
+            ReplacementFile replacement(output, TemporaryKind::Named);
+            replacement.File().WriteExact("half", 4);
+            ::raise(signal);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        const int status = WaitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
+        EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"}) << strsignal(signal);
+    }
+}
+
+// Past the file-size limit the converter reports the failure and goes on
+// living, instead of being ended by the limit's signal.
+TEST(InterruptedRun, FileSizeLimitIsAFailureWithAMessage) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", LargeBitmap());
+    const std::string output = folder.Write("out.bam", kOlder);
+    const TempFolder logs;
+    const int status = WaitFor(StartConverter(source, output, logs.File("err"), 1024 * 1024));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const Bytes err = test::ReadWholeFile(logs.File("err"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), output + ": E/A-Fehler 223.\n");
+    EXPECT_EQ(test::ReadWholeFile(output), kOlder);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
+#else
+// True once a file other than the source and the output has bytes in it:
+// the converter is writing its temporary file, which has long since been
+// marked for deletion (only the moment between its creation and its mark
+// could leave it behind).
+bool TemporaryBeingWritten(const TempFolder& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), error)) {
+        const std::string name = entry.path().filename().u8string();
+        if (name != "in.bmp" && name != "out.bam" && entry.file_size(error) > 0 && !error) return true;
+    }
+    return false;
+}
+
+// A process ended from outside (the task manager, TerminateProcess) while
+// writing: its temporary file, marked for deletion, goes with it.
+TEST(InterruptedRun, TerminatedWhileWritingLeavesTheOlderOutputAndNothingElse) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", LargeBitmap());
+    const std::string output = folder.Write("out.bam", kOlder);
+    const std::wstring exe = Utf16FromUtf8(std::string("Z:") + VORLENT_CONVERT_EXE);
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        std::wstring commandLine =
+            L"\"" + exe + L"\" -o \"" + Utf16FromUtf8(output) + L"\" \"" + Utf16FromUtf8(source) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &process));
+        while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && !caught) {
+            caught = TemporaryBeingWritten(folder);
+        }
+        if (caught) caught = TerminateProcess(process.hProcess, 99) != 0;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (exitCode != 99) {
+            caught = false;  // it finished first
+            folder.Write("out.bam", kOlder);
+        }
+    }
+    ASSERT_TRUE(caught) << "never caught while writing";
+    // Wine removes the file when its last handle closes, a moment after the
+    // process is gone.
+    for (int wait = 0; wait < 100 && folder.Listing().size() > 2; ++wait) Sleep(20);
+    EXPECT_EQ(test::ReadWholeFile(output), kOlder);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
+#endif
+
+}  // namespace
+}  // namespace vorlent

@@ -1,0 +1,389 @@
+// What writing an output may and may not do: it never touches anything but
+// the output (a device, a FIFO or a socket in the output's place stays as it
+// was), it keeps the mode of the file it replaces, it works for every name
+// and depth the system takes and refuses longer paths before making a
+// folder, and a failed run leaves neither a temporary file nor a folder it
+// made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "platform/exceptions.h"
+#include "platform/raw_file.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#endif
+
+namespace vorlent {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempFolder;
+
+Bytes SmallBitmap() {
+    return test::BuildBitmap(4, 4, {test::DistinctColour(1), test::DistinctColour(2), test::kGreen});
+}
+
+// The code and the shown message of the file error `operation` raised
+// (code 0 when none).
+struct Raised {
+    int code = 0;
+    std::string message;
+};
+
+Raised RaisedBy(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const EInOutError& error) {
+        return {error.Code(), MessageForDisplay(error.Message())};
+    }
+    return {};
+}
+
+char Delimiter() {
+    return IsPathDelimiter('\\') ? '\\' : '/';
+}
+
+std::string Delimited(const std::string& a, const std::string& b) {
+    return a + Delimiter() + b;
+}
+
+// `path` with one-letter folders added until it is nearly `length` long.
+std::string Deepened(std::string path, char letter, std::size_t length) {
+    while (path.size() + 2 + 8 < length) {
+        path += Delimiter();
+        path += letter;
+    }
+    return path;
+}
+
+// ------------------------------------------------------- leftovers and names
+
+// Files that earlier, killed runs left under the temporary names the
+// converter once used: they neither block the conversion nor are touched.
+TEST(OutputSafety, LeftoverTemporaryFilesNeitherBlockNorAreTouched) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    std::vector<std::string> expected = {"in.bmp", "out.bam"};
+    for (int n = 0; n < 120; ++n) {
+        const std::string name = "out.bam." + std::to_string(n) + ".tmp";
+        folder.Write(name, {'x'});
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(RaisedBy([&] { ConvertBitmapFile(source, folder.File("out.bam")); }).code, 0) << run;
+    }
+    EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam")).size(), 1064u + 16);
+    EXPECT_EQ(folder.Listing(), expected);
+    EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam.7.tmp")), Bytes{'x'});
+}
+
+// Both kinds of temporary file leave nothing when the replacement is
+// committed, and nothing when it is dropped half written.
+TEST(OutputSafety, NeitherKindOfTemporaryFileIsLeftBehind) {
+    for (TemporaryKind kind : {TemporaryKind::LeastLeftBehind, TemporaryKind::Named}) {
+        TempFolder folder;
+        const std::string target = folder.Write("out.bam", {'o', 'l', 'd'});
+        {
+            ReplacementFile dropped(target, kind);
+            dropped.File().WriteExact("half", 4);
+        }
+        EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
+        ReplacementFile kept(target, kind);
+        kept.File().WriteExact("new", 3);
+        kept.Commit();
+        EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'n', 'e', 'w'}));
+        EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
+    }
+}
+
+#ifndef _WIN32
+// Names up to the file system's 255 bytes work; the temporary name must not
+// be built on the output's.
+TEST(OutputSafety, OutputNamesUpToTheLimitWork) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    for (std::size_t length : {250u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".bam";
+        EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(source, folder.File(name)); }).code, 0) << length;
+        EXPECT_EQ(test::ReadWholeFile(folder.File(name)).size(), 1064u + 16) << length;
+    }
+    EXPECT_EQ(folder.Listing().size(), 4u);
+}
+#endif
+
+// A path as deep as the system takes works; a longer one is refused with
+// its message before any folder is made.
+TEST(OutputSafety, DeepPathsWorkUpToTheSystemsLimitAndLongerOnesMakeNothing) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+#ifdef _WIN32
+    const std::size_t limit = MAX_PATH;  // characters, with the terminating one
+#else
+    const std::size_t limit = PATH_MAX;
+#endif
+    // Folders of one letter each, as deep as the limit allows.
+    const std::string deep = Deepened(folder.File("d"), 'd', limit);
+    const std::string fits = Delimited(deep, "out.bam");
+    ASSERT_LT(fits.size(), limit);
+    EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(source, fits); }).code, 0) << fits.size();
+    EXPECT_EQ(test::ReadWholeFile(fits).size(), 1064u + 16);
+
+    for (std::size_t length : {limit, limit + 1, 40 * limit}) {
+        TempFolder empty;
+        std::string tooDeep = Deepened(empty.File("e"), 'e', length);
+        tooDeep = Delimited(tooDeep, std::string(length - tooDeep.size() - 1, 'o'));
+        ASSERT_EQ(tooDeep.size(), length);
+        const Raised raised = RaisedBy([&] { ConvertBitmapFile(source, tooDeep); });
+        EXPECT_EQ(raised.code, 206) << length;
+        EXPECT_EQ(raised.message, "E/A-Fehler 206.") << length;
+        EXPECT_TRUE(empty.Listing().empty()) << length;
+    }
+}
+
+// Folders of one and two letters are made like any other; only a root
+// needs no making.
+TEST(OutputSafety, MissingFoldersWithShortNamesAreMade) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.Path());
+    for (const char* name : {"x", "ab", "xyz"}) {
+        const std::string output = Delimited(name, "out.bam");
+        EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(source, output); }).code, 0) << name;
+        EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16) << name;
+    }
+    fs::current_path(before);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"ab", "in.bmp", "x", "xyz"}));
+#ifdef _WIN32
+    for (const char* root : {"c:", "c:\\", "c:/", "\\"}) EXPECT_TRUE(ForceDirectories(root).empty()) << root;
+#else
+    EXPECT_TRUE(ForceDirectories("/").empty());
+#endif
+}
+
+// ------------------------------------------------ a failed run makes nothing
+
+// When writing fails after the output's folders were made, the run takes
+// them away again: it leaves the disk as it found it.
+TEST(OutputSafety, AFailedRunRemovesTheFoldersItMade) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    fs::create_directory(folder.Path() / "kept");
+    struct Case {
+        const char* name;
+        std::string output;
+        int code;
+    };
+    const std::vector<Case> cases = {
+#ifdef _WIN32
+        // A name Windows does not take fails only at the file's creation.
+        {"InvalidName", folder.File("new1\\new2\\what?.bam"), 123},
+        {"InvalidNameInAnOldFolder", folder.File("kept\\new\\what?.bam"), 123},
+#else
+        // A name longer than the file system takes fails only when the
+        // complete file is given it.
+        {"NameTooLong", folder.File("new1/new2/" + std::string(256, 'n')), 206},
+        {"NameTooLongInAnOldFolder", folder.File("kept/new/" + std::string(256, 'n')), 206},
+#endif
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(source, c.output); }).code, c.code) << c.name;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "kept"})) << c.name;
+        EXPECT_TRUE(fs::is_empty(folder.Path() / "kept")) << c.name;
+    }
+}
+
+#ifdef _WIN32
+// ------------------------------------------------------------- devices
+
+// The null device in the output's or the source's place is refused at once.
+TEST(OutputSafety, DevicesAreRefusedAsOutputAndSource) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    for (const char* device : {"NUL", "\\\\.\\NUL"}) {
+        const Raised asOutput = RaisedBy([&] { ConvertBitmapFile(source, device); });
+        EXPECT_EQ(asOutput.code, 5) << device;
+        EXPECT_EQ(asOutput.message, "Dateizugriff verweigert.") << device;
+        EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(device, folder.File("out.bam")); }).code, 5) << device;
+    }
+    EXPECT_EQ(folder.Listing(), std::vector<std::string>{"in.bmp"});
+}
+#else
+// ------------------------------------------------------ special files
+
+// A special file made in the test's own folder. `make` returns false when
+// this process may not make it (a device node needs root).
+struct SpecialFile {
+    const char* name;
+    std::function<bool(const std::string& path)> make;
+};
+
+bool MakeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+const std::vector<SpecialFile>& SpecialFiles() {
+    static const std::vector<SpecialFile> files = {
+        {"fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }},
+        {"socket", MakeSocket},
+        {"null-device",
+         [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+        {"link-to-fifo",
+         [](const std::string& path) {
+             return ::mkfifo((path + ".target").c_str(), 0666) == 0 &&
+                    ::symlink((path + ".target").c_str(), path.c_str()) == 0;
+         }},
+    };
+    return files;
+}
+
+// What identifies a file system object: replaced or truncated, it differs.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    mode_t mode;
+    dev_t special;
+    off_t size;
+    bool operator==(const Identity& o) const {
+        return device == o.device && inode == o.inode && mode == o.mode && special == o.special && size == o.size;
+    }
+};
+
+Identity IdentityOf(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return Identity{};
+    return {info.st_dev, info.st_ino, info.st_mode, info.st_rdev, info.st_size};
+}
+
+// A FIFO that were opened would block the test for good: end it instead.
+class HangGuard {
+public:
+    HangGuard() { ::alarm(60); }
+    ~HangGuard() { ::alarm(0); }
+};
+
+TEST(OutputSafety, SpecialFilesAreRefusedAtOnceAndLeftAsTheyWere) {
+    const HangGuard guard;
+    for (const SpecialFile& special : SpecialFiles()) {
+        TempFolder folder;
+        const std::string source = folder.Write("in.bmp", SmallBitmap());
+        const std::string path = folder.File(special.name);
+        if (!special.make(path)) {
+            std::cout << "[   INFO   ] " << special.name << " cannot be made by this process: not tried\n";
+            continue;
+        }
+        const std::vector<std::string> listing = folder.Listing();
+        const Identity before = IdentityOf(path);
+
+        const Raised asOutput = RaisedBy([&] { ConvertBitmapFile(source, path); });
+        EXPECT_EQ(asOutput.code, 5) << special.name;
+        EXPECT_EQ(asOutput.message, "Dateizugriff verweigert.") << special.name;
+        const Raised asSource = RaisedBy([&] { ConvertBitmapFile(path, folder.File("out.bam")); });
+        EXPECT_EQ(asSource.code, 5) << special.name;
+        EXPECT_EQ(asSource.message, "Dateizugriff verweigert.") << special.name;
+
+        EXPECT_EQ(IdentityOf(path), before) << special.name;
+        EXPECT_EQ(folder.Listing(), listing) << special.name;
+    }
+}
+
+// ---------------------------------------------------------- permissions
+
+TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const bool root = ::geteuid() == 0;
+    for (mode_t mode : {0600, 0640, 0604, 0755}) {
+        const std::string output = folder.Write("out.bam", {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+        // Only root may give a file to someone else.
+        if (root) {
+            ASSERT_EQ(::chown(output.c_str(), 1234, 4321), 0);
+        }
+        ASSERT_EQ(RaisedBy([&] { ConvertBitmapFile(source, output); }).code, 0) << std::oct << mode;
+        struct stat info;
+        ASSERT_EQ(::stat(output.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+        if (root) {
+            EXPECT_EQ(info.st_uid, 1234u) << std::oct << mode;
+            EXPECT_EQ(info.st_gid, 4321u) << std::oct << mode;
+        }
+        EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
+        ::unlink(output.c_str());
+    }
+}
+
+// ------------------------------------------------------ file-size limit
+
+// Keeps a file-size limit for as long as it lives, with the limit's signal
+// ignored as the command-line converter ignores it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_;
+    void (*handler_)(int);
+};
+
+TEST(OutputSafety, AFileSizeLimitFailsWithItsMessageAndLeavesNothing) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", test::BuildBitmap(256, 256, {test::DistinctColour(3)}));
+    const std::string older = folder.Write("out.bam", {'o', 'l', 'd'});
+    for (const std::string& output : {older, folder.File("new/out.bam")}) {
+        Raised raised;
+        {
+            const FileSizeLimit limit(32 * 1024);
+            raised = RaisedBy([&] { ConvertBitmapFile(source, output); });
+        }
+        EXPECT_EQ(raised.code, 223) << output;
+        EXPECT_EQ(raised.message, "E/A-Fehler 223.") << output;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"})) << output;
+        EXPECT_EQ(test::ReadWholeFile(older), (Bytes{'o', 'l', 'd'}));
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace vorlent
