@@ -50,7 +50,6 @@ constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
-constexpr int kSharingViolation = 32;
 constexpr int kDiskFull = 112;
 constexpr int kNegativeSeek = 131;
 constexpr int kReadBeyondEnd = 100;

@@ -1,10 +1,9 @@
 // The file layer's codes, as the system reports them through either backend.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
 #ifdef _WIN32
@@ -16,14 +15,7 @@
 namespace vorlent {
 namespace {
 
-int CodeRaisedBy(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const EInOutError& error) {
-        return error.Code();
-    }
-    return 0;
-}
+using test::CodeRaisedBy;
 
 TEST(RawFile, OpenReportsMissingFileAndMissingFolder) {
     test::TempFolder folder;
