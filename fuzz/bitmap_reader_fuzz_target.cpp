@@ -4,9 +4,11 @@
 // conversion, and checks more: every pixel's value must name a table
 // position that holds exactly that pixel's bytes, found at the place in the
 // input where the rows and their padding put it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "conversion/bitmap_reader.h"
 #include "conversion/colour_table.h"
@@ -19,28 +21,37 @@ namespace {
 using namespace vorlent;
 using namespace vorlent::fuzz;
 
-bool SameColour(const PixelTriple& colour, const std::uint8_t* bytes) {
-    return colour.blue == bytes[0] && colour.green == bytes[1] && colour.red == bytes[2];
+std::uint32_t KeyOf(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
+}
+
+std::uint32_t KeyOf(const PixelTriple& colour) {
+    return std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 | std::uint32_t{colour.red} << 16;
 }
 
 // A value of 0 is right only for a colour the full table does not hold.
 void CheckValues(const std::uint8_t* data, const Expectation& expected, const ColourTable& table,
                  const IndexStream& stream) {
     if (stream.Size() != expected.width * expected.height) Broken("the index stream has the wrong size");
+    std::vector<std::uint32_t> held;  // sorted, made at the first pixel without a value
     std::size_t slot = 0;
     for (std::uint64_t row = 0; row < expected.height; ++row) {
         for (std::uint64_t x = 0; x < expected.width; ++x, ++slot) {
             const std::uint8_t* pixel = data + expected.offset + row * expected.stride + 3 * x;
             const std::uint8_t value = stream[slot];
             if (value != 0) {
-                if (!SameColour(table.positions[value - 1u], pixel)) Broken("a pixel's value names another colour");
+                if (KeyOf(table.positions[value - 1u]) != KeyOf(pixel)) Broken("a pixel's value names another colour");
                 continue;
             }
             if (table.last <= kLastStorablePosition) Broken("a pixel got no value while the table had room");
-            for (int p = 0; p <= kLastStorablePosition; ++p) {
-                if (SameColour(table.positions[static_cast<std::size_t>(p)], pixel)) {
-                    Broken("a pixel got no value although the table holds its colour");
+            if (held.empty()) {
+                for (int p = 0; p <= kLastStorablePosition; ++p) {
+                    held.push_back(KeyOf(table.positions[static_cast<std::size_t>(p)]));
                 }
+                std::sort(held.begin(), held.end());
+            }
+            if (std::binary_search(held.begin(), held.end(), KeyOf(pixel))) {
+                Broken("a pixel got no value although the table holds its colour");
             }
         }
     }
