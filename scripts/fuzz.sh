@@ -56,6 +56,12 @@ if [ "$target" = conversion ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; f
 # of that size, but keep the memory actually used bounded.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=4200 -timeout=30)
 export ASAN_OPTIONS=allocator_may_return_null=1
+# Under AddressSanitizer such a request costs seconds (its shadow memory is
+# written when it is freed), which would swamp the targets in memory: they
+# get a null pointer above 64 MiB (an image of 8192 x 8192; libFuzzer itself
+# asks for 20 MiB once), which they must take as running out of memory. The
+# whole conversion and the corpus replay keep the full-size requests.
+if [ "$target" != conversion ]; then ASAN_OPTIONS+=:max_allocation_size_mb=64; fi
 
 if [ "${1:-}" = merge ]; then
   minimised=$(mktemp -d)
