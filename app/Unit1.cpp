@@ -3,6 +3,22 @@
 #include "conversion/conversion_run.h"
 #include "platform/gui/published_members.h"
 
+namespace {
+
+// The conversion asks whatever chooses its source; here that is the window's
+// open-file dialog, which itself knows nothing of conversions.
+class DialogSourceChooser : public vorlent::SourceFileChooser {
+public:
+    explicit DialogSourceChooser(vorlent::gui::TOpenDialog& dialog) : dialog_(dialog) {}
+    bool Execute() override { return dialog_.Execute(); }
+    std::string FileName() const override { return dialog_.FileName(); }
+
+private:
+    vorlent::gui::TOpenDialog& dialog_;
+};
+
+}  // namespace
+
 TForm1::TForm1(vorlent::gui::TApplication& application) : TForm(application, L"TForm1") {}
 
 void TForm1::Publish(vorlent::gui::PublishedMembers& published) {
@@ -13,5 +29,6 @@ void TForm1::Publish(vorlent::gui::PublishedMembers& published) {
 
 // A failure leaves as an exception; the application shows it.
 void TForm1::Button1Click(vorlent::gui::TComponent&) {
-    vorlent::RunConversion(*OpenDialog1);
+    DialogSourceChooser source(*OpenDialog1);
+    vorlent::RunConversion(source);
 }

@@ -44,7 +44,7 @@ BitmapLayout ParseBitmapHeader(const std::uint8_t (&header)[kBitmapHeaderSize]) 
     return layout;
 }
 
-BitmapLayout ReadBitmapHeader(RawFile& source) {
+BitmapLayout ReadBitmapHeader(ByteSource& source) {
     std::uint8_t header[kBitmapHeaderSize];
     source.ReadExact(header, sizeof header);
     BitmapLayout layout = ParseBitmapHeader(header);
@@ -52,7 +52,7 @@ BitmapLayout ReadBitmapHeader(RawFile& source) {
     return layout;
 }
 
-void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
+void ReadPixels(ByteSource& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
                 const std::function<void(IndexStream&)>& takeRows) {
     const std::size_t width = layout.frame.width;
     const std::size_t stride = layout.RowBytes() + layout.RowPadding();  // at most 196608

@@ -1,5 +1,6 @@
 // Reads an uncompressed 24-bit Windows bitmap: its 54-byte header, then its
-// pixel rows, fed in file order to the colour table.
+// pixel rows, fed in file order to the colour table. The bytes come from a
+// file or from memory; either fails at the same points with the same codes.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +8,8 @@
 #include <functional>
 
 #include "conversion/colour_table.h"
-#include "conversion/frame_file.h"
-#include "platform/raw_file.h"
+#include "conversion/frame_size.h"
+#include "platform/byte_source.h"
 
 namespace vorlent {
 
@@ -31,8 +32,8 @@ struct BitmapLayout {
 BitmapLayout ParseBitmapHeader(const std::uint8_t (&header)[kBitmapHeaderSize]);
 
 // Reads the header from the start of `source` (code 100 when it is short)
-// and positions the file at the pixel bytes.
-BitmapLayout ReadBitmapHeader(RawFile& source);
+// and positions the source at the pixel bytes.
+BitmapLayout ReadBitmapHeader(ByteSource& source);
 
 // Reads every row (padding skipped, the last row's padding may be missing)
 // and adds each pixel in file order. `stream` takes as many whole rows as its
@@ -40,7 +41,7 @@ BitmapLayout ReadBitmapHeader(RawFile& source);
 // last row, it is handed to `takeRows` and then placed on the rows that
 // follow. A short row raises code 100; the rows handed on before it stay
 // handed on.
-void ReadPixels(RawFile& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
+void ReadPixels(ByteSource& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
                 const std::function<void(IndexStream&)>& takeRows);
 
 }  // namespace vorlent

@@ -22,7 +22,6 @@ struct PixelTriple {
     friend bool operator==(const PixelTriple& a, const PixelTriple& b) {
         return a.blue == b.blue && a.green == b.green && a.red == b.red;
     }
-    friend bool operator!=(const PixelTriple& a, const PixelTriple& b) { return !(a == b); }
 };
 
 constexpr int kTablePositions = 256;

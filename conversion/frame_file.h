@@ -26,17 +26,10 @@
 #include <cstdint>
 
 #include "conversion/colour_table.h"
+#include "conversion/frame_size.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
-
-struct FrameSize {
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    // The stream holds the rows in file order; a bottom-up bitmap stores its
-    // lowest row first, and the frame wants the top row first.
-    bool rowsBottomUp = true;
-};
 
 constexpr std::uint32_t kFrameDataOffset = 1064;
 

@@ -3,12 +3,12 @@
 // exist yet, and the result is checked against what a conversion promises.
 // Any other outcome (a crash, an exception that is not one of ours, a
 // changed source, a left-over temporary file, an output of the wrong size)
-// aborts, which the fuzzer and the corpus replay both report.
+// aborts, which the fuzzer and the corpus replay both report. Slower than
+// the targets that read in memory, since every input costs files and a
+// flush, but only this one covers the file layer and the replaced output.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,19 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "conversion/bitmap_reader.h"
 #include "conversion/conversion_run.h"
+#include "conversion/frame_file.h"
+#include "fuzz/bitmap_expectation.h"
 #include "platform/exceptions.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vorlent::fuzz;
 using Bytes = std::vector<std::uint8_t>;
-
-[[noreturn]] void Broken(const char* what) {
-    std::fprintf(stderr, "conversion broke its promise: %s\n", what);
-    std::abort();
-}
 
 // One folder per process, removed when the process ends normally.
 class WorkFolder {
@@ -59,51 +56,6 @@ void WriteAll(const fs::path& path, const std::uint8_t* data, std::size_t size) 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) Broken("the harness could not write the source");
-}
-
-// What the rules make of these bytes, worked out without the reader: a
-// header the reader accepts, then the pixel offset and the length of the
-// file decide. The file must hold every row, padding included, except the
-// padding of the last row.
-enum class Outcome { kRefusedHeader, kNegativeOffset, kShortFile, kConverts };
-
-struct Expectation {
-    Outcome outcome = Outcome::kRefusedHeader;
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-};
-
-std::uint64_t Get32(const std::uint8_t* at) {
-    return std::uint64_t{at[0]} | std::uint64_t{at[1]} << 8 | std::uint64_t{at[2]} << 16 | std::uint64_t{at[3]} << 24;
-}
-
-Expectation Expect(const std::uint8_t* data, std::size_t size) {
-    Expectation expected;
-    if (size < vorlent::kBitmapHeaderSize) {
-        expected.outcome = Outcome::kShortFile;
-        return expected;
-    }
-    std::uint8_t header[vorlent::kBitmapHeaderSize];
-    std::copy(data, data + vorlent::kBitmapHeaderSize, header);
-    try {
-        vorlent::ParseBitmapHeader(header);
-    } catch (const vorlent::Exception&) {
-        return expected;
-    }
-    const std::uint64_t offset = Get32(data + 10);
-    const std::uint64_t rawHeight = Get32(data + 22);
-    expected.width = Get32(data + 18);
-    expected.height = rawHeight >= 0x80000000u ? 0x100000000u - rawHeight : rawHeight;
-    const std::uint64_t rowBytes = expected.width * 3;
-    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
-    if (offset >= 0x80000000u) {
-        expected.outcome = Outcome::kNegativeOffset;
-    } else if (size < offset + (expected.height - 1) * stride + rowBytes) {
-        expected.outcome = Outcome::kShortFile;
-    } else {
-        expected.outcome = Outcome::kConverts;
-    }
-    return expected;
 }
 
 // The sprite file's fixed head, its frame size, and frame bytes that are
@@ -138,21 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vorlent::ConvertBitmapFile(source.u8string(), output.u8string());
         converted = true;
     } catch (const vorlent::EOutOfMemory&) {
-        // Any image the header accepts may be too large for the memory.
-        if (expected.outcome == Outcome::kRefusedHeader) Broken("a refused header ran out of memory");
+        CheckOutOfMemory(expected);
     } catch (const vorlent::EInOutError& error) {
-        if (expected.outcome == Outcome::kNegativeOffset && error.Code() != vorlent::io_code::kNegativeSeek) {
-            Broken("a negative pixel offset did not fail as a negative position");
-        }
-        if (expected.outcome == Outcome::kShortFile && error.Code() != vorlent::io_code::kReadBeyondEnd) {
-            Broken("a short file did not fail as a read beyond the end");
-        }
-        if (expected.outcome != Outcome::kNegativeOffset && expected.outcome != Outcome::kShortFile) {
-            Broken("an unexpected file error");
-        }
+        CheckFileError(expected, error);
     } catch (const vorlent::Exception& error) {
-        if (expected.outcome != Outcome::kRefusedHeader) Broken("a good header was refused");
-        if (error.Message().empty()) Broken("a failure without a message");
+        CheckRefusal(expected, error);
     }
     if (converted && expected.outcome != Outcome::kConverts) Broken("a bitmap that must fail converted");
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_source.h"
+
 namespace vorlent {
 
-class RawFile {
+class RawFile : public ByteSource {
 public:
     // An existing file, opened for reading only and shared with other
     // readers and writers, so a read-only or busy source still converts.
@@ -29,14 +31,14 @@ public:
     RawFile& operator=(RawFile&& other) noexcept;
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
-    ~RawFile();  // closes quietly; call Close() to have a failure reported
+    ~RawFile() override;  // closes quietly; call Close() to have a failure reported
 
     // Reads exactly `count` bytes; fewer (end of file) raises code 100.
-    void ReadExact(void* buffer, std::size_t count);
+    void ReadExact(void* buffer, std::size_t count) override;
     // Writes exactly `count` bytes; a short write raises code 101.
     void WriteExact(const void* buffer, std::size_t count);
     // Absolute position from the start; a negative one raises code 131.
-    void Seek(std::int64_t position);
+    void Seek(std::int64_t position) override;
     // Pushes written data to the disk, so a full disk shows before a replace.
     void Flush();
     void Close();

@@ -12,36 +12,15 @@
 
 #include "conversion/colour_table.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/scanned_table.h"
 
 namespace vorlent {
 namespace {
 
 using test::kBlack;
 using test::kGreen;
+using test::ScannedTable;
 using Pixels = std::vector<PixelTriple>;
-
-// The table as a scan of its positions sees it: every pixel is compared with
-// positions 0 to min(last, 254); a colour found nowhere takes the next
-// position while one below 255 is left, and gets 0 otherwise.
-struct ScannedTable {
-    std::array<PixelTriple, 256> positions{};
-    std::int32_t last = 1;
-
-    ScannedTable() { positions[0] = kGreen; }
-
-    std::uint8_t Add(PixelTriple colour) {
-        const std::int32_t searched = std::min(last, 254);
-        int found = -1;
-        for (int p = 0; p <= searched; ++p) {
-            if (positions[static_cast<std::size_t>(p)] == colour) found = p;
-        }
-        if (found >= 0) return static_cast<std::uint8_t>(found + 1);
-        if (last < 255) ++last;
-        if (last > 254) return 0;
-        positions[static_cast<std::size_t>(last)] = colour;
-        return static_cast<std::uint8_t>(last + 1);
-    }
-};
 
 struct Expected {
     ScannedTable table;

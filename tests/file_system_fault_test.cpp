@@ -22,6 +22,7 @@
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
 #ifdef _WIN32
@@ -35,21 +36,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::CodeRaisedBy;
 using test::TempFolder;
 
 Bytes SmallBitmap() {
     return test::BuildBitmap(4, 4, {test::DistinctColour(1), test::DistinctColour(2), test::kGreen});
-}
-
-// Runs `operation` and returns the file error it raised (0 when none).
-int CodeRaisedBy(const std::function<void()>& operation, std::string* message = nullptr) {
-    try {
-        operation();
-    } catch (const EInOutError& error) {
-        if (message) *message = MessageForDisplay(error.Message());
-        return error.Code();
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------- full disk

@@ -7,6 +7,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
 #ifdef _WIN32
@@ -18,14 +19,7 @@
 namespace vorlent {
 namespace {
 
-int CodeRaisedBy(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const EInOutError& error) {
-        return error.Code();
-    }
-    return 0;
-}
+using test::CodeRaisedBy;
 
 TEST(RawFile, OpenReportsMissingFileAndMissingFolder) {
     test::TempFolder folder;

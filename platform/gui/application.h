@@ -67,7 +67,6 @@ public:
 
     HINSTANCE Instance() const { return instance_; }
     HWND Handle() const { return window_; }
-    const std::wstring& Title() const { return title_; }
     TForm* MainForm() const { return mainForm_.get(); }
 
 private:

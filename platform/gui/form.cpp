@@ -8,6 +8,7 @@
 #include "platform/gui/form_description.h"
 #include "platform/gui/open_dialog.h"
 #include "platform/gui/published_members.h"
+#include "platform/gui/screen_density.h"
 #include "platform/gui/window_owner.h"
 #include "platform/utf16.h"
 
@@ -49,24 +50,6 @@ std::unique_ptr<TComponent> NewComponent(TForm& form, const ObjectDescription& o
     if (object.className == "TButton") return std::make_unique<TButton>(form, object.name);
     if (object.className == "TOpenDialog") return std::make_unique<TOpenDialog>(form, object.name);
     throw EFormDescriptionError(object.line, "unbekannte Klasse " + object.className);
-}
-
-int ScreenPixelsPerInch() {
-    HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return pixelsPerInch;
-}
-
-// The height of a line of text in this font, measured as the height of "0".
-int TextHeight(HFONT font) {
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, font);
-    SIZE size{};
-    GetTextExtentPoint32W(screen, L"0", 1, &size);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
-    return size.cy;
 }
 
 }  // namespace

@@ -3,31 +3,22 @@
 // Runs only in a Wine prefix set to 120 dots per inch.
 #include <gtest/gtest.h>
 
+#include "platform/gui/screen_density.h"
 #include "tests/gui/support/vorlent_program.h"
 
 namespace vorlent::test {
 namespace {
 
-int ScreenPixelsPerInch() {
-    HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return pixelsPerInch;
-}
+using gui::ScreenPixelsPerInch;
 
-// Height of "0" in the window's font as designed for 96 dpi (8 points,
-// -11 pixels), at the screen's density.
+// Height of a line in the window's font as designed for 96 dpi (8 points,
+// -11 pixels), at the screen's density, measured as the window measures it.
 int TextHeightOfTheDesignedFontAt(int pixelsPerInch) {
     HFONT font = CreateFontW(MulDiv(-11, pixelsPerInch, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              0, 0, 0, 0, L"MS Sans Serif");
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, font);
-    SIZE size{};
-    GetTextExtentPoint32W(screen, L"0", 1, &size);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
+    const int height = gui::TextHeight(font);
     DeleteObject(font);
-    return size.cy;
+    return height;
 }
 
 TEST(Density120, ScalesTheButtonWithTheTextAndKeepsTheWindowSize) {
