@@ -1,8 +1,13 @@
 #include "bench/bench_bitmap.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "conversion/little_endian.h"
+#include "platform/exceptions.h"
 #include "platform/raw_file.h"
 
 namespace vorlent::bench {
@@ -74,6 +79,22 @@ void WriteBenchBitmap(const BenchImage& image, const std::string& path) {
         file.WriteExact(row.data(), row.size());
     }
     file.Close();
+}
+
+bool WriteBenchBitmapInChild(const BenchImage& image, const std::string& path) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            WriteBenchBitmap(image, path);
+        } catch (const Exception& error) {
+            std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace vorlent::bench

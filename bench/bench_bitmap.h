@@ -24,4 +24,9 @@ struct BenchImage {
 // builder itself needs little memory.
 void WriteBenchBitmap(const BenchImage& image, const std::string& path);
 
+// Writes the bitmap from a child process, so that the memory the builder
+// touches never counts towards the measuring process's peak. False when the
+// child failed (it says why on standard error).
+bool WriteBenchBitmapInChild(const BenchImage& image, const std::string& path);
+
 }  // namespace vorlent::bench

@@ -7,8 +7,6 @@
 // it again. The conversion holds a block of rows at a time, so whatever the
 // image it may use 8 MiB; the exit status is 1 when it used more.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,21 +27,6 @@ long PeakResidentKiB() {
     return usage.ru_maxrss;  // KiB on Linux
 }
 
-bool BuildInChild(const BenchImage& image, const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            vorlent::bench::WriteBenchBitmap(image, path);
-        } catch (const vorlent::Exception& error) {
-            std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.what());
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +42,7 @@ int main(int argc, char** argv) {
 
     const vorlent::bench::ScratchFolder folder;
     const std::string source = folder.File("source.bmp");
-    if (!BuildInChild(image, source)) return 2;
+    if (!WriteBenchBitmapInChild(image, source)) return 2;
 
     const long idleKiB = PeakResidentKiB();
     try {

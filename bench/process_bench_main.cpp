@@ -77,22 +77,6 @@ Run RunProcess(const std::vector<std::string>& arguments) {
     return run;
 }
 
-bool BuildInChild(const BenchImage& image, const std::string& path) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            vorlent::bench::WriteBenchBitmap(image, path);
-        } catch (const vorlent::Exception& error) {
-            std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.what());
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -119,7 +103,7 @@ bool MeasureImage(const BenchImage& image, bool ratioTarget, Program& floor, std
     std::replace(name.begin(), name.end(), '/', '-');
     const std::string source = folder.File(name + ".bmp");
     const std::string output = folder.File(name + ".bam");
-    if (!BuildInChild(image, source)) std::exit(2);
+    if (!WriteBenchBitmapInChild(image, source)) std::exit(2);
     const std::uint64_t outputBytes = 1064 + std::uint64_t{image.width} * image.height;
 
     floor.runs.clear();

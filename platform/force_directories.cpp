@@ -61,4 +61,12 @@ std::string FolderOf(const std::string& path) {
     return std::string();
 }
 
+void RemoveMadeDirectories(const std::string& path, const std::vector<std::size_t>& made) {
+    std::string folder;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        folder.assign(path, 0, *it);
+        RemoveEmptyDirectoryQuietly(folder);
+    }
+}
+
 }  // namespace vorlent

@@ -84,6 +84,10 @@ bool IsPathDelimiter(char c);
 // folders it made, outermost first, so a failed run can take them away.
 std::vector<std::size_t> ForceDirectories(const std::string& path);
 
+// Takes away, innermost first, the folders that ForceDirectories(path) said
+// it made; a folder someone else has put something in since stays.
+void RemoveMadeDirectories(const std::string& path, const std::vector<std::size_t>& made);
+
 // The folder part of a path, up to and including its last delimiter ("" when
 // there is none).
 std::string FolderOf(const std::string& path);

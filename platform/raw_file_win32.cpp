@@ -309,14 +309,7 @@ void ReplacementFile::Discard() noexcept {
         ForgetPending();
         temporaryName_.clear();
     }
-    if (!committed_) {
-        // Innermost first; a folder someone else has put something in stays.
-        std::string folder;
-        for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
-            folder.assign(target_, 0, *it);
-            RemoveEmptyDirectoryQuietly(folder);
-        }
-    }
+    if (!committed_) RemoveMadeDirectories(target_, madeFolders_);
     madeFolders_.clear();
 }
 
