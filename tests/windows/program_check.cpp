@@ -1,0 +1,139 @@
+// Checks Vorlent's two programs as a Windows user meets them, wherever they
+// lie (the build tree, or a folder unpacked from the archive):
+//   vorlent_program_check VERSION VORLENT_EXE VORLENT_CONVERT_EXE
+// The Details page of each file names the product, its version and the
+// file; the windowed program's manifest leaves the system's file
+// virtualization on; and that program starts from its folder and closes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/utf16.h"
+#include "tests/gui/support/vorlent_program.h"
+
+namespace {
+
+std::wstring g_version;
+std::wstring g_vorlent;
+std::wstring g_converter;
+
+class VersionResource {
+public:
+    explicit VersionResource(const std::wstring& path) {
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+        if (size == 0) return;
+        data_.resize(size);
+        if (!GetFileVersionInfoW(path.c_str(), 0, size, data_.data())) data_.clear();
+    }
+
+    bool Present() const { return !data_.empty(); }
+
+    // A text of the U.S. English, Unicode block; empty when it is missing.
+    std::wstring Text(const std::wstring& name) const {
+        void* value = nullptr;
+        UINT length = 0;
+        const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+        if (!Present() || !VerQueryValueW(data_.data(), key.c_str(), &value, &length) || length == 0) return L"";
+        return std::wstring(static_cast<const wchar_t*>(value));
+    }
+
+    // The binary version numbers as "major.minor.patch.build".
+    std::wstring FileVersionNumbers() const {
+        void* value = nullptr;
+        UINT length = 0;
+        if (!Present() || !VerQueryValueW(data_.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+            return L"";
+        }
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+        return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+               std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+               std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+    }
+
+private:
+    std::vector<unsigned char> data_;
+};
+
+std::wstring WindowsPath(const char* argument) {
+    std::wstring path = vorlent::Utf16FromUtf8(argument);
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
+std::wstring FileName(const std::wstring& path) {
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// The manifest the system reads when it starts the program, without its
+// comments, which the system ignores.
+std::string ManifestOf(const std::wstring& path) {
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr) return "";
+    std::string text;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        if (bytes != nullptr) text.assign(bytes, SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    for (std::size_t open; (open = text.find("<!--")) != std::string::npos;) {
+        const std::size_t close = text.find("-->", open);
+        text.erase(open, close == std::string::npos ? std::string::npos : close + 3 - open);
+    }
+    return text;
+}
+
+TEST(VersionResource, NamesProductVersionFileAndCopyright) {
+    for (const std::wstring& program : {g_vorlent, g_converter}) {
+        SCOPED_TRACE(vorlent::Utf8FromUtf16(program));
+        const VersionResource resource(program);
+        ASSERT_TRUE(resource.Present());
+        EXPECT_EQ(resource.Text(L"ProductName"), L"Vorlent");
+        EXPECT_EQ(resource.Text(L"ProductVersion"), g_version);
+        EXPECT_EQ(resource.Text(L"FileVersion"), g_version);
+        EXPECT_EQ(resource.FileVersionNumbers(), g_version + L".0");
+        EXPECT_EQ(resource.Text(L"OriginalFilename"), FileName(program));
+        EXPECT_NE(resource.Text(L"FileDescription"), L"");
+        EXPECT_EQ(resource.Text(L"LegalCopyright").rfind(L"Copyright (C) ", 0), 0u);
+    }
+    EXPECT_NE(VersionResource(g_vorlent).Text(L"FileDescription"),
+              VersionResource(g_converter).Text(L"FileDescription"));
+}
+
+TEST(Manifest, AsksForTheRealDensityAndNamesNoExecutionLevel) {
+    const std::string manifest = ManifestOf(g_vorlent);
+    ASSERT_NE(manifest, "");
+    EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos) << manifest;
+    // Any execution level, asInvoker too, switches the file virtualization
+    // off, and a standard user could no longer write the output.
+    EXPECT_EQ(manifest.find("requestedExecutionLevel"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("version=\"" + vorlent::Utf8FromUtf16(g_version) + ".0\""), std::string::npos) << manifest;
+}
+
+TEST(WindowedProgram, StartsFromItsFolderAndCloses) {
+    vorlent::test::VorlentProgram program(g_vorlent);
+    EXPECT_EQ(vorlent::test::WindowText(program.MainWindow()), L"Vorlent");
+    EXPECT_EQ(vorlent::test::WindowText(program.Button()), L"Convert");
+    PostMessageW(program.MainWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.WaitForExit(10000));
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: vorlent_program_check VERSION VORLENT_EXE VORLENT_CONVERT_EXE\n");
+        return 2;
+    }
+    g_version = vorlent::Utf16FromUtf8(argv[1]);
+    g_vorlent = WindowsPath(argv[2]);
+    g_converter = WindowsPath(argv[3]);
+    return RUN_ALL_TESTS();
+}
