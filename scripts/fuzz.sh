@@ -13,6 +13,12 @@ flags=()
 deps=native
 if [ "${1:-}" = --32 ]; then
   shift
+  . scripts/windows-arch.sh
+  if ! runs_32bit_programs; then
+    echo "fuzz.sh --32: this machine's kernel refuses 32-bit programs (\"Exec format error\")," \
+      "so a 32-bit build cannot run here; fuzz the 64-bit build (without --32) instead" >&2
+    exit 1
+  fi
   deps=fuzz32
   build=build/fuzz32
   flags=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32)
@@ -37,10 +43,21 @@ export ASAN_OPTIONS=allocator_may_return_null=1
 
 if [ "${1:-}" = merge ]; then
   minimised=$(mktemp -d)
+  trap 'rm -rf "$minimised"' EXIT
   "$fuzzer" "${limits[@]}" -merge=1 "$minimised" fuzz/corpus "$build/work-corpus" "$build/seeds"
-  rm -f fuzz/corpus/*
-  cp "$minimised"/* fuzz/corpus/
-  rm -rf "$minimised"
+  # The kept corpus is replaced only by a complete merge that found inputs:
+  # a failed one (set -e ends the script above) leaves it as it was.
+  if [ -z "$(ls -A "$minimised")" ]; then
+    echo "fuzz.sh merge: the merge kept no inputs; fuzz/corpus is left as it was" >&2
+    exit 1
+  fi
+  replacement=$(mktemp -d fuzz/corpus.new.XXXXXX)
+  trap 'rm -rf "$minimised" "$replacement"' EXIT
+  cp "$minimised"/* "$replacement"/
+  rm -rf fuzz/corpus.old
+  mv fuzz/corpus fuzz/corpus.old
+  mv "$replacement" fuzz/corpus
+  rm -rf fuzz/corpus.old
   echo "$(ls fuzz/corpus | wc -l) inputs in fuzz/corpus"
   exit 0
 fi

@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and is
-# missing. Usage: install-deps.sh [native|windows|all|fuzz32]
+# Installs, with apt-get, whatever the named parts of the build and the tests
+# need and is missing; nothing else.
+# Usage: install-deps.sh PART...
+#   native        the native build, its tests and the benchmark
+#   windows       the Windows cross build of the product (i686)
+#   wine-i686     running the i686 build under 32-bit Wine with a private X server
+#   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
+#   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
 set -euo pipefail
 
-what=${1:-all}
-native=(cmake make g++ clang libgtest-dev libbenchmark-dev)
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
-  libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
-  libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386 libfreetype6:i386
-  libfontconfig1:i386)
-# A 32-bit native build, for fuzzing with a size_t of 32 bits.
-fuzz32=(libc6-dev-i386 lib32stdc++-12-dev linux-libc-dev:i386)
-
+[ $# -gt 0 ] || set -- native
 wanted=()
-case $what in
-  native) wanted=("${native[@]}") ;;
-  windows) wanted=("${native[@]}" "${windows[@]}") ;;
-  all) wanted=("${native[@]}" "${windows[@]}") ;;
-  fuzz32) wanted=("${native[@]}" "${fuzz32[@]}") ;;
-  *) echo "usage: $0 [native|windows|all|fuzz32]" >&2; exit 2 ;;
-esac
+for part in "$@"; do
+  case $part in
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev) ;;
+    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest) ;;
+    wine-i686)
+      wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
+        libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
+        libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386 libfreetype6:i386
+        libfontconfig1:i386)
+      ;;
+    wine-x86_64)
+      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
+        wine wine64 xvfb xauth x11-utils fonts-wine imagemagick
+        libx11-6 libxext6 libxcursor1 libxi6 libxrandr2 libxrender1
+        libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
+      ;;
+    # g++-multilib brings the 32-bit C++ library of the system's own compiler.
+    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386) ;;
+    *)
+      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|fuzz32]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for package in "${wanted[@]}"; do
@@ -34,5 +49,10 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
   dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  echo "install-deps: apt-get failed; the end of its output:" >&2
+  tail -20 "$log" >&2
+  exit 1
+fi

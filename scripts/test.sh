@@ -1,36 +1,161 @@
 #!/usr/bin/env bash
 # Builds and runs every test: natively under AddressSanitizer and UBSan, then
-# the 32-bit Windows build under Wine with its own display and prefix.
+# the Windows suites under Wine with their own display and prefix. The i686
+# build (the product) is always built; its suites run where this machine runs
+# 32-bit programs, an x86_64 build's under 64-bit Wine where it does not
+# (scripts/windows-arch.sh decides, and says why).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+logs=$root/build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-scripts/install-deps.sh all
-
-# A small file system for the full-disk test, mounted when this run may.
-. scripts/small-disk.sh
-trap small_disk_end EXIT
-small_disk_begin
-
-echo "== native build and tests (AddressSanitizer, UBSan)"
-cmake -S . -B build/native-asan -DVORLENT_SANITIZE=ON >/dev/null
-cmake --build build/native-asan -j "$jobs"
-ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
-echo "== native tests that need an unprivileged user"
-scripts/unprivileged-tests.sh native build/native-asan/tests/vorlent_tests
-
-echo "== 32-bit Windows build and tests under Wine"
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-cmake --build build/win32 -j "$jobs"
+. scripts/windows-arch.sh
 . scripts/wine-session.sh
-trap 'wine_session_end; small_disk_end' EXIT
-wine_session_begin
-ctest --test-dir build/win32 --output-on-failure -LE dpi120
-echo "== Windows tests that need an unprivileged user, under Wine"
-scripts/unprivileged-tests.sh wine build/win32/tests/vorlent_tests.exe
+. scripts/small-disk.sh
 
-echo "== window tests at 120 dots per inch, in a prefix of their own"
-wine_session_end
-wine_session_begin 120
-ctest --test-dir build/win32 --output-on-failure -L dpi120
+# What the run did, for the summary at its end.
+step=""
+step_log=""
+tests_passed=0
+tests_failed=0
+tests_skipped=0
+done_parts=()
+skipped_parts=()
+
+joined() {
+  local result=""
+  for part in "$@"; do result+="${result:+; }$part"; done
+  echo "${result:-nothing}"
+}
+
+finish() {
+  local status=$?
+  if [ $status -ne 0 ] && [ -n "$step" ]; then
+    echo "FAILED: $step (exit status $status)" >&2
+    if [ -n "$step_log" ] && [ -s "$step_log" ]; then
+      echo "--- the end of its log ($step_log):" >&2
+      tail -n 40 "$step_log" >&2
+    fi
+    wine_session_logs
+  fi
+  wine_session_end
+  small_disk_end
+  echo "== summary"
+  echo "Ran: $(joined "${done_parts[@]}")."
+  [ ${#skipped_parts[@]} -eq 0 ] || echo "Skipped: $(joined "${skipped_parts[@]}")."
+  [ $status -eq 0 ] || echo "Stopped at: $step."
+  echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
+  exit $status
+}
+trap finish EXIT
+
+begin_step() {
+  step=$1
+  step_log=$logs/$(echo "$1" | tr -c 'A-Za-z0-9\n' '-').log
+  echo "== $1"
+}
+
+# Runs a command with its output in the step's log, which is printed after
+# (through a file: a Wine server may hold a pipe open long after its program).
+logged() {
+  local status=0
+  "$@" >>"$step_log" 2>&1 || status=$?
+  cat "$step_log"
+  return $status
+}
+
+# ctest with its counts added to the run's; GoogleTest's own skips are named.
+run_ctest() {
+  : >"$step_log"
+  local status=0
+  logged ctest "$@" || status=$?
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$step_log" | tail -n1 || true)
+  if [ -n "$line" ]; then
+    local failed total
+    failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+    total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
+    local skipped
+    skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$step_log" || true)
+    tests_failed=$((tests_failed + failed))
+    tests_skipped=$((tests_skipped + skipped))
+    tests_passed=$((tests_passed + total - failed - skipped))
+  fi
+  return $status
+}
+
+# A GoogleTest program run by unprivileged-tests.sh: counts its cases.
+run_unprivileged() {
+  : >"$step_log"
+  local status=0
+  logged scripts/unprivileged-tests.sh "$@" || status=$?
+  local passed failed
+  passed=$(grep -E '^\[  PASSED  \] [0-9]+ tests?' "$step_log" | sed -E 's/.* ([0-9]+) tests?.*/\1/' | tail -n1 || true)
+  failed=$(grep -E '^\[  FAILED  \] [0-9]+ tests?' "$step_log" | sed -E 's/.* ([0-9]+) tests?.*/\1/' | tail -n1 || true)
+  tests_passed=$((tests_passed + ${passed:-0}))
+  tests_failed=$((tests_failed + ${failed:-0}))
+  if grep -q '^unprivileged tests: skipped' "$step_log"; then
+    skipped_parts+=("$(grep '^unprivileged tests: skipped' "$step_log" | head -n1 | sed 's/^unprivileged tests: skipped, //') ($1)")
+  fi
+  return $status
+}
+
+begin_step "choosing the Windows build to test"
+windows_arch_plan
+echo "Windows suites: $WINDOWS_ARCH_REASON"
+deps=(native windows)
+for arch in $WINDOWS_TEST_ARCHES; do deps+=("wine-$arch"); done
+
+begin_step "installing what is missing"
+scripts/install-deps.sh "${deps[@]}"
+
+begin_step "mounting a small disk for the full-disk test"
+small_disk_begin
+[ -n "${VORLENT_SMALL_DISK:-}" ] || skipped_parts+=("the full-disk test (no small file system could be mounted)")
+
+begin_step "native build (AddressSanitizer, UBSan)"
+: >"$step_log"
+cmake -S . -B build/native-asan -DVORLENT_SANITIZE=ON >"$step_log" 2>&1
+logged cmake --build build/native-asan -j "$jobs" >/dev/null
+begin_step "native tests"
+run_ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
+begin_step "native tests that need an unprivileged user"
+run_unprivileged native build/native-asan/tests/vorlent_tests
+done_parts+=("native tests under ASan and UBSan")
+
+begin_step "i686 Windows build (the product)"
+: >"$step_log"
+cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$step_log" 2>&1
+logged cmake --build build/win32 -j "$jobs" >/dev/null
+done_parts+=("i686 build")
+
+for arch in $WINDOWS_TEST_ARCHES; do
+  case $arch in
+    i686) build=build/win32 ;;
+    x86_64) build=build/win64 ;;
+  esac
+  if [ "$arch" = x86_64 ]; then
+    begin_step "x86_64 Windows build (for 64-bit Wine)"
+    : >"$step_log"
+    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >"$step_log" 2>&1
+    logged cmake --build "$build" -j "$jobs" >/dev/null
+  fi
+  wine_use "$arch"
+
+  begin_step "$arch Windows tests under Wine"
+  wine_session_begin
+  run_ctest --test-dir "$build" --output-on-failure -LE dpi120
+  begin_step "$arch Windows tests that need an unprivileged user, under Wine"
+  run_unprivileged wine "$build/tests/vorlent_tests.exe"
+
+  begin_step "$arch window tests at 120 dots per inch, in a prefix of their own"
+  wine_session_end
+  wine_session_begin 120
+  run_ctest --test-dir "$build" --output-on-failure -L dpi120
+  wine_session_end
+  done_parts+=("$arch Windows suites under Wine ($WINDOWS_ARCH_REASON)")
+done
+step=""

@@ -4,6 +4,8 @@
 # it) as "nobody", with setpriv.
 # Usage: unprivileged-tests.sh native TEST_BINARY
 #        unprivileged-tests.sh wine TEST_EXE
+# For wine, WINELOADER and WINESERVER name the Wine to use (wine_use in
+# windows-arch.sh).
 set -euo pipefail
 kind=$1
 binary=$2
@@ -30,7 +32,7 @@ as_nobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" TMPDIR="$work" "$@"
 }
 cleanup() {
-  if [ "$kind" = wine ]; then as_nobody env WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true; fi
+  if [ "$kind" = wine ]; then as_nobody env WINEPREFIX="$work/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,13 +49,13 @@ case $kind in
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY
     as_nobody env WINEPREFIX="$WINEPREFIX" mkdir -p "$WINEPREFIX"
-    as_nobody env WINEPREFIX="$WINEPREFIX" wineserver -p >"$work/wineserver.log" 2>&1
-    if ! as_nobody env WINEPREFIX="$WINEPREFIX" wineboot -i >"$work/wineboot.log" 2>&1; then
+    as_nobody env WINEPREFIX="$WINEPREFIX" "$WINESERVER" -p >"$work/wineserver.log" 2>&1
+    if ! as_nobody env WINEPREFIX="$WINEPREFIX" "$WINELOADER" wineboot -i >"$work/wineboot.log" 2>&1; then
       echo "unprivileged tests: skipped, Wine does not start for nobody:"
       tail -5 "$work/wineboot.log"
       exit 0
     fi
-    as_nobody env WINEPREFIX="$WINEPREFIX" wine "$program" --gtest_filter="$filter" >"$work/test.log" 2>&1 &&
+    as_nobody env WINEPREFIX="$WINEPREFIX" "$WINELOADER" "$program" --gtest_filter="$filter" >"$work/test.log" 2>&1 &&
       status=0 || status=$?
     cat "$work/test.log"
     exit "$status"
