@@ -13,6 +13,7 @@
 
 #include "platform/utf16.h"
 #include "tests/gui/support/vorlent_program.h"
+#include "tests/gui/support/wait.h"
 
 namespace {
 
@@ -115,13 +116,52 @@ TEST(Manifest, AsksForTheRealDensityAndNamesNoExecutionLevel) {
     EXPECT_NE(manifest.find("version=\"" + vorlent::Utf8FromUtf16(g_version) + ".0\""), std::string::npos) << manifest;
 }
 
+// The main window of process `processId` once it is shown, or nullptr.
+HWND ShownMainWindow(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM address) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(address);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s->processId || vorlent::test::ClassOf(window) != L"TForm1" || !IsWindowVisible(window)) {
+                return TRUE;
+            }
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Started here rather than through the window tests' VorlentProgram: in a
+// fresh Wine prefix, right after the first console programs, the first
+// window of a session was seen to take more than its ten seconds to appear.
 TEST(WindowedProgram, StartsFromItsFolderAndCloses) {
-    vorlent::test::VorlentProgram program(g_vorlent);
-    EXPECT_EQ(vorlent::test::WindowText(program.MainWindow()), L"Vorlent");
-    EXPECT_EQ(vorlent::test::WindowText(program.Button()), L"Convert");
-    PostMessageW(program.MainWindow(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(program.WaitForExit(10000));
-    EXPECT_EQ(program.ExitCode(), 0u);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + g_vorlent + L"\"";
+    ASSERT_TRUE(CreateProcessW(g_vorlent.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    HWND main = nullptr;
+    vorlent::test::WaitUntil([&] { return (main = ShownMainWindow(process.dwProcessId)) != nullptr; }, 60000);
+    EXPECT_NE(main, nullptr) << "no main window";
+    DWORD exitCode = STILL_ACTIVE;
+    if (main != nullptr) {
+        EXPECT_EQ(vorlent::test::WindowText(main), L"Vorlent");
+        EXPECT_EQ(vorlent::test::WindowText(FindWindowExW(main, nullptr, L"Button", nullptr)), L"Convert");
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, vorlent::test::kPatience), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        EXPECT_EQ(exitCode, 0u);
+    }
+    if (exitCode == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 }  // namespace
