@@ -116,24 +116,26 @@ TEST(Manifest, AsksForTheRealDensityAndNamesNoExecutionLevel) {
     EXPECT_NE(manifest.find("version=\"" + vorlent::Utf8FromUtf16(g_version) + ".0\""), std::string::npos) << manifest;
 }
 
+struct MainWindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK VisitForMainWindow(HWND window, LPARAM address) {
+    auto* search = reinterpret_cast<MainWindowSearch*>(address);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || vorlent::test::ClassOf(window) != L"TForm1" || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
 // The main window of process `processId` once it is shown, or nullptr.
 HWND ShownMainWindow(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM address) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(address);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s->processId || vorlent::test::ClassOf(window) != L"TForm1" || !IsWindowVisible(window)) {
-                return TRUE;
-            }
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    MainWindowSearch search{processId, nullptr};
+    EnumWindows(&VisitForMainWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
