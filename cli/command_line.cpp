@@ -22,6 +22,7 @@ const char kUsage[] =
     "             without it each output goes beside its source, with the\n"
     "             extension replaced by \".bam\"\n"
     "  --help     show this text\n"
+    "  --version  show the program's version\n"
     "\n"
     "A source that fails is reported on standard error as \"SOURCE: message.\"\n"
     "(\"OUTPUT: message.\" when writing the output failed) and the other sources\n"
@@ -64,6 +65,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                 err << "vorlent-convert: cannot write to standard output\n";
                 return kExitSomeFailed;
             }
+            return kExitConverted;
+        } else if (argument == "--version") {
+            out << "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n";
             return kExitConverted;
         } else if (argument == "-o") {
             if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
