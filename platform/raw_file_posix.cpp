@@ -286,6 +286,22 @@ std::uint64_t FirstTemporaryNumber() {
     return next += 0x10000;
 }
 
+// Gives a file a fresh temporary name in `folder`: `claim` tries one name
+// and fails with EEXIST when it is taken, which only moves on to the next.
+// The interrupt handler knows the name from the moment it exists.
+template <typename Claim>
+std::string ClaimTemporaryName(int folder, const std::string& target, Claim claim) {
+    for (std::uint64_t n = FirstTemporaryNumber();; ++n) {
+        const std::string name = TemporaryName(n);
+        const InterruptsHeld held;
+        if (claim(name)) {
+            NoteNamedTemporary(folder, name);
+            return name;
+        }
+        if (errno != EEXIST) Raise(target);
+    }
+}
+
 std::string BaseName(const std::string& path) {
     return path.substr(FolderOf(path).size());
 }
@@ -339,18 +355,12 @@ void ReplacementFile::CreateTemporary(TemporaryKind kind) {
 #else
     (void)kind;
 #endif
-    for (std::uint64_t n = FirstTemporaryNumber();; ++n) {
-        const std::string name = TemporaryName(n);
-        const InterruptsHeld held;
-        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            file_ = RawFile(fd);
-            temporaryName_ = name;
-            NoteNamedTemporary(folder, name);
-            return;
-        }
-        if (errno != EEXIST) Raise(target_);
-    }
+    int fd = -1;
+    temporaryName_ = ClaimTemporaryName(folder, target_, [&](const std::string& name) {
+        fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        return fd >= 0;
+    });
+    file_ = RawFile(fd);
 }
 
 void ReplacementFile::Commit() {
@@ -381,17 +391,10 @@ void ReplacementFile::Commit() {
         // replace, so a run killed while writing leaves nothing.
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        for (std::uint64_t n = FirstTemporaryNumber();; ++n) {
-            const std::string name = TemporaryName(n);
-            const InterruptsHeld held;
-            if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0 ||
-                (errno != EEXIST && ::linkat(AT_FDCWD, self, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
-                temporaryName_ = name;
-                NoteNamedTemporary(folder, name);
-                break;
-            }
-            if (errno != EEXIST) Raise(target_);
-        }
+        temporaryName_ = ClaimTemporaryName(folder, target_, [&](const std::string& name) {
+            return ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0 ||
+                   (errno != EEXIST && ::linkat(AT_FDCWD, self, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+        });
     }
     file_.Close();
     if (::renameat(folder, temporaryName_.c_str(), folder, base.c_str()) != 0) Raise(target_);

@@ -55,6 +55,7 @@ trap finish EXIT
 begin_step() {
   step=$1
   step_log=$logs/$(echo "$1" | tr -c 'A-Za-z0-9\n' '-').log
+  : >"$step_log"
   echo "== $1"
 }
 
@@ -69,7 +70,6 @@ logged() {
 
 # ctest with its counts added to the run's; GoogleTest's own skips are named.
 run_ctest() {
-  : >"$step_log"
   local status=0
   logged ctest "$@" || status=$?
   local line
@@ -89,7 +89,6 @@ run_ctest() {
 
 # A GoogleTest program run by unprivileged-tests.sh: counts its cases.
 run_unprivileged() {
-  : >"$step_log"
   local status=0
   logged scripts/unprivileged-tests.sh "$@" || status=$?
   local passed failed
@@ -117,7 +116,6 @@ small_disk_begin
 [ -n "${VORLENT_SMALL_DISK:-}" ] || skipped_parts+=("the full-disk test (no small file system could be mounted)")
 
 begin_step "native build (AddressSanitizer, UBSan)"
-: >"$step_log"
 cmake -S . -B build/native-asan -DVORLENT_SANITIZE=ON >"$step_log" 2>&1
 logged cmake --build build/native-asan -j "$jobs" >/dev/null
 begin_step "native tests"
@@ -127,7 +125,6 @@ run_unprivileged native build/native-asan/tests/vorlent_tests
 done_parts+=("native tests under ASan and UBSan")
 
 begin_step "i686 Windows build (the product)"
-: >"$step_log"
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$step_log" 2>&1
 logged cmake --build build/win32 -j "$jobs" >/dev/null
 done_parts+=("i686 build")
@@ -139,7 +136,6 @@ for arch in $WINDOWS_TEST_ARCHES; do
   esac
   if [ "$arch" = x86_64 ]; then
     begin_step "x86_64 Windows build (for 64-bit Wine)"
-    : >"$step_log"
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >"$step_log" 2>&1
     logged cmake --build "$build" -j "$jobs" >/dev/null
   fi

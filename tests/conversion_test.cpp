@@ -26,6 +26,14 @@ constexpr PixelTriple kBlue{0xFF, 0x00, 0x00};
 constexpr PixelTriple kWhite{0xFF, 0xFF, 0xFF};
 constexpr PixelTriple kSome{0x0A, 0x14, 0x1E};
 
+// The sprite file the core writes for `bitmap`.
+Bytes ConvertedFile(const Bytes& bitmap) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", bitmap);
+    ConvertBitmapFile(source, folder.File("out.bam"));
+    return test::ReadWholeFile(folder.File("out.bam"));
+}
+
 struct Example {
     const char* name;
     BitmapRecipe bitmap;
@@ -108,10 +116,7 @@ void PrintTo(const Example& value, std::ostream* os) {
 class WorkedExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(WorkedExample, CoreWritesTheExpectedBytes) {
-    TempFolder folder;
-    const std::string source = folder.Write("in.bmp", test::BuildBitmap(GetParam().bitmap));
-    ConvertBitmapFile(source, folder.File("out.bam"));
-    const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+    const Bytes written = ConvertedFile(test::BuildBitmap(GetParam().bitmap));
     EXPECT_EQ(written.size(), 1064 + GetParam().frameData.size());
     EXPECT_EQ(written, ExpectedFile(GetParam()));
 }
@@ -133,11 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, WorkedExample, ::testing::ValuesIn(WorkedExam
 TEST(Conversion, FrameRowsRunTopToBottomLeftToRight) {
     std::vector<PixelTriple> colours;
     for (std::uint32_t n = 0; n < 6; ++n) colours.push_back(test::DistinctColour(n));
-    TempFolder folder;
     // Bottom-up: the file's first row is the image's bottom row.
-    const std::string source = folder.Write("in.bmp", test::BuildBitmap(3, 2, colours));
-    ConvertBitmapFile(source, folder.File("out.bam"));
-    const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+    const Bytes written = ConvertedFile(test::BuildBitmap(3, 2, colours));
     EXPECT_EQ(Bytes(written.begin() + 1064, written.end()), (Bytes{6, 7, 8, 3, 4, 5}));
 }
 
@@ -161,10 +163,7 @@ TEST(Conversion, LargeImageComesOutWhole) {
     }
     for (const std::int32_t height : {rows, -rows}) {
         SCOPED_TRACE(height);
-        TempFolder folder;
-        const std::string source = folder.Write("in.bmp", test::BuildBitmap(width, height, pixels));
-        ConvertBitmapFile(source, folder.File("out.bam"));
-        const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+        const Bytes written = ConvertedFile(test::BuildBitmap(width, height, pixels));
         ASSERT_EQ(written.size(), 1064u + pixels.size());
         Bytes expectedFrame;
         for (std::int32_t r = 0; r < rows; ++r) {
@@ -196,10 +195,7 @@ TEST(Conversion, ColoursOfTheLastRowReachTheTable) {
 
     for (const std::int32_t height : {rows, -rows}) {
         SCOPED_TRACE(height);
-        TempFolder folder;
-        const std::string source = folder.Write("in.bmp", test::BuildBitmap(width, height, pixels));
-        ConvertBitmapFile(source, folder.File("out.bam"));
-        const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+        const Bytes written = ConvertedFile(test::BuildBitmap(width, height, pixels));
         ASSERT_EQ(written.size(), 1064u + pixels.size());
         for (std::uint32_t p = 3; p <= 254; ++p) {
             const PixelTriple colour = test::DistinctColour(p - 3);
