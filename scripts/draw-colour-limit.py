@@ -10,8 +10,6 @@ the frame bytes row by row from the top. Both pictures are enlarged 8 times.
 
     python3 scripts/draw-colour-limit.py [VORLENT-CONVERT]
 
-The picture is the same from left to right as from right to left, so the
-sprite's rows, stored from right to left, do not distract from the colours.
 """
 import colorsys
 import os
