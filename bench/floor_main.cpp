@@ -1,50 +1,57 @@
 // The least a conversion can cost: what vorlent-convert does with its files,
-// without computing anything. It reads the whole source, writes BYTES bytes
-// to a new file beside the output, pushes them to the disk and moves that
-// file over the output, through the same file layer and in the same block
-// sizes as the converter (256 KiB reads, 1 MiB writes), so the file system
-// sees the same work.
+// without computing anything, and with nothing the system does not need for
+// it. It reads the whole source, writes BYTES bytes to a new file beside the
+// output, pushes them to the disk once and renames that file over the output,
+// in plain read(2) and write(2) calls of 1 MiB, not through the converter's
+// file layer: whatever that layer costs shows in convert/floor instead of
+// hiding in the floor.
 //
 //   vorlent-floor SOURCE OUTPUT BYTES
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/raw_file.h"
-
 namespace {
 
-constexpr std::size_t kReadBlock = 256 * 1024;
-constexpr std::size_t kWriteBlock = 1024 * 1024;
+constexpr std::size_t kBlock = 1024 * 1024;
 
-void ReadWhole(const std::string& path) {
-    std::uint64_t left = std::filesystem::file_size(path);
-    vorlent::RawFile source = vorlent::RawFile::OpenForReading(path);
-    std::vector<std::uint8_t> block(kReadBlock);
-    while (left > 0) {
-        const std::size_t count = left < block.size() ? static_cast<std::size_t>(left) : block.size();
-        source.ReadExact(block.data(), count);
-        left -= count;
-    }
-    source.Close();
+[[noreturn]] void Fail(const char* what, const std::string& path) {
+    std::fprintf(stderr, "vorlent-floor: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+    std::exit(1);
 }
 
-void WriteAndReplace(const std::string& outputPath, std::uint64_t bytes) {
+void ReadWhole(const std::string& path, std::vector<std::uint8_t>& block) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("cannot open", path);
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got == 0) break;
+        if (got < 0 && errno != EINTR) Fail("cannot read", path);
+    }
+    ::close(fd);
+}
+
+void WriteAndReplace(const std::string& outputPath, std::uint64_t bytes, const std::vector<std::uint8_t>& block) {
     const std::string temporaryPath = outputPath + ".floor.tmp";
-    vorlent::RawFile output = vorlent::RawFile::CreateNew(temporaryPath);
-    // Not zeros, in case a file system treats them specially.
-    const std::vector<std::uint8_t> block(bytes < kWriteBlock ? static_cast<std::size_t>(bytes) : kWriteBlock, 1);
+    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot create", temporaryPath);
     while (bytes > 0) {
         const std::size_t count = bytes < block.size() ? static_cast<std::size_t>(bytes) : block.size();
-        output.WriteExact(block.data(), count);
-        bytes -= count;
+        const ssize_t put = ::write(fd, block.data(), count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) Fail("cannot write", temporaryPath);
+        bytes -= static_cast<std::size_t>(put);
     }
-    output.Flush();
-    output.Close();
-    vorlent::MoveFileOver(temporaryPath, outputPath);
+    if (::fsync(fd) != 0) Fail("cannot flush", temporaryPath);
+    if (::close(fd) != 0) Fail("cannot close", temporaryPath);
+    if (::rename(temporaryPath.c_str(), outputPath.c_str()) != 0) Fail("cannot rename", temporaryPath);
 }
 
 }  // namespace
@@ -54,12 +61,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SOURCE OUTPUT BYTES\n", argv[0]);
         return 2;
     }
-    try {
-        ReadWhole(argv[1]);
-        WriteAndReplace(argv[2], std::strtoull(argv[3], nullptr, 10));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "vorlent-floor: %s\n", error.what());
-        return 1;
-    }
+    // One block serves both directions. Not zeros, in case a file system
+    // treats them specially; written once here, so its pages are in place
+    // before the first read, as the converter's buffers are.
+    std::vector<std::uint8_t> block(kBlock, 1);
+    ReadWhole(argv[1], block);
+    WriteAndReplace(argv[2], std::strtoull(argv[3], nullptr, 10), block);
     return 0;
 }

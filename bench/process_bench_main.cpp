@@ -32,7 +32,7 @@ namespace {
 using vorlent::bench::BenchImage;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kMaxRatio = 1.25;
+constexpr double kMaxRatio = 1.15;
 constexpr long kMaxGrowthKiB = 8 * 1024;
 
 struct Run {
