@@ -6,9 +6,12 @@ Usage: check_layers.py SOURCE_ROOT
 
 Every target names headers from the source root, so the compiler would let
 any file include any other: this check is what keeps the layers apart. It
-resolves each `#include "..."` or `<...>` as the compiler would find it in
-this tree, first beside the including file, then from the source root, so
-"../conversion/x.h" and <platform/gui/x.h> are caught like "conversion/x.h".
+resolves each `#include "..."` or `<...>` in this tree as the compiler
+looks for it, first beside the including file, then from the source root
+(the one include folder of the project's targets), so "../conversion/x.h"
+and <platform/gui/x.h> are caught like "conversion/x.h". The compiler does
+not look beside the file for <...>; the check does, which only makes it
+stricter.
 Includes that resolve outside the tree (the system's and libraries'
 headers) are not the layers' business.
 
