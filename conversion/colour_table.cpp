@@ -1,9 +1,11 @@
 #include "conversion/colour_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/exceptions.h"
 
@@ -17,19 +19,6 @@ namespace {
 
 std::uint32_t KeyAt(const std::uint8_t* triple) {
     return ColourLookup::KeyOf(triple[0], triple[1], triple[2]);
-}
-
-// Enters the searched positions into a new lookup. Lower positions are
-// entered last, so in a table whose positions repeat a colour the lowest
-// one wins, as it would in a scan from position 0.
-void RebuildLookup(ColourTable& table) {
-    table.lookup.Reset();
-    const int searched = table.last < kLastStorablePosition ? table.last : kLastStorablePosition;
-    for (int p = searched; p >= 0; --p) {
-        const PixelTriple& colour = table.positions[static_cast<std::size_t>(p)];
-        table.lookup.Enter(ColourLookup::KeyOf(colour.blue, colour.green, colour.red),
-                           static_cast<std::uint8_t>(p + 1));
-    }
 }
 
 // Sets every slot to the value the lookup holds for its pixel, 0 for a
@@ -47,52 +36,105 @@ void LookUpAll(ColourLookup::View lookup, const std::uint8_t* bytes, std::uint8_
     for (; n < count; ++n) slots[n] = lookup.ValueAt(bytes + 3 * n);
 }
 
-bool IsFull(const ColourTable& table) {
-    return table.last > kLastStorablePosition;
+constexpr PixelTriple kPureGreen{0x00, 0xFF, 0x00};
+
+}  // namespace
+
+ColourTable::ColourTable() {
+    positions_[0] = kPureGreen;
+    RebuildLookup();
+}
+
+ColourTable ColourTable::WithPositions(const std::vector<PixelTriple>& colours) {
+    if (colours.empty() || colours.size() > std::size_t{kLastStorablePosition} + 1) {
+        throw std::invalid_argument("colour table: 1 to 255 colours by hand");
+    }
+    ColourTable table;
+    table.positions_ = {};
+    std::copy(colours.begin(), colours.end(), table.positions_.begin());
+    table.last_ = static_cast<std::int32_t>(colours.size()) - 1;
+    table.RebuildLookup();
+    return table;
+}
+
+ColourTable::ColourTable(ColourTable&& other) noexcept
+    : positions_(other.positions_),
+      last_(other.last_),
+      lookup_(std::move(other.lookup_)),
+      unplaced_(other.unplaced_),
+      unplacedSeen_(std::move(other.unplacedSeen_)) {
+    other.LeaveNew();
+}
+
+ColourTable& ColourTable::operator=(ColourTable&& other) noexcept {
+    if (this != &other) {
+        positions_ = other.positions_;
+        last_ = other.last_;
+        lookup_ = std::move(other.lookup_);
+        unplaced_ = other.unplaced_;
+        unplacedSeen_ = std::move(other.unplacedSeen_);
+        other.LeaveNew();
+    }
+    return *this;
+}
+
+// Without allocating, which a move may not: the lookup, taken away by the
+// move, is built again on first use.
+void ColourTable::LeaveNew() noexcept {
+    positions_ = {};
+    positions_[0] = kPureGreen;
+    last_ = 1;
+    unplaced_ = {};
+    unplacedSeen_.clear();
+}
+
+// Enters the searched positions into a new lookup. Lower positions are
+// entered last, so in a table whose positions repeat a colour the lowest
+// one wins, as it would in a scan from position 0.
+void ColourTable::RebuildLookup() {
+    lookup_.Reset();
+    const int searched = last_ < kLastStorablePosition ? last_ : kLastStorablePosition;
+    for (int p = searched; p >= 0; --p) {
+        const PixelTriple& colour = positions_[static_cast<std::size_t>(p)];
+        lookup_.Enter(ColourLookup::KeyOf(colour.blue, colour.green, colour.red), static_cast<std::uint8_t>(p + 1));
+    }
 }
 
 // A colour the lookup does not know: it takes the next position while there
 // is one, and gets no value (0) otherwise.
-std::uint8_t StoreNewColour(ColourTable& table, std::uint32_t key, PixelTriple colour) {
-    if (table.last <= kLastStorablePosition) ++table.last;
-    if (table.last > kLastStorablePosition) return 0;
-    const auto value = static_cast<std::uint8_t>(table.last + 1);
-    table.positions[static_cast<std::size_t>(table.last)] = colour;
-    table.lookup.Enter(key, value);
+std::uint8_t ColourTable::StoreNewColour(std::uint32_t key, PixelTriple colour) {
+    if (last_ <= kLastStorablePosition) ++last_;
+    if (last_ > kLastStorablePosition) return 0;
+    const auto value = static_cast<std::uint8_t>(last_ + 1);
+    positions_[static_cast<std::size_t>(last_)] = colour;
+    lookup_.Enter(key, value);
     return value;
 }
 
-void NoteUnplaced(ColourTable& table, std::uint32_t key) {
-    UnplacedColours& unplaced = table.unplaced;
-    if (unplaced.seen.empty()) unplaced.seen.assign(std::size_t{1} << 24 >> 6, 0);
-    std::uint64_t& word = unplaced.seen[key >> 6];
+void ColourTable::NoteUnplaced(std::uint32_t key) {
+    if (unplacedSeen_.empty()) unplacedSeen_.assign(std::size_t{1} << 24 >> 6, 0);
+    std::uint64_t& word = unplacedSeen_[key >> 6];
     const std::uint64_t bit = std::uint64_t{1} << (key & 63);
     if ((word & bit) == 0) {
         word |= bit;
-        ++unplaced.colours;
+        ++unplaced_.colours;
     }
-    ++unplaced.pixels;
+    ++unplaced_.pixels;
 }
 
 // Once the table is full, every 0 among `count` slots just filled is a
 // pixel whose colour found no position.
-void NoteUnplacedIn(ColourTable& table, const std::uint8_t* bytes, const std::uint8_t* slots, std::size_t count) {
+void ColourTable::NoteUnplacedIn(const std::uint8_t* bytes, const std::uint8_t* slots, std::size_t count) {
     const std::uint8_t* const end = slots + count;
     for (const std::uint8_t* at = slots; at < end; ++at) {
         at = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
         if (at == nullptr) return;
-        NoteUnplaced(table, KeyAt(bytes + 3 * static_cast<std::size_t>(at - slots)));
+        NoteUnplaced(KeyAt(bytes + 3 * static_cast<std::size_t>(at - slots)));
     }
 }
 
-}  // namespace
-
 ColourTable CreateColourTable() {
-    ColourTable table;
-    table.positions[0] = PixelTriple{0x00, 0xFF, 0x00};
-    table.last = 1;
-    RebuildLookup(table);
-    return table;
+    return ColourTable();
 }
 
 IndexStream CreateIndexStream(std::int64_t slots) {
@@ -115,25 +157,24 @@ void IndexStream::Place(std::size_t firstPixel, std::size_t slots) {
     size_ = slots;
 }
 
-void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple) {
-    if (!table.lookup.IsReady()) RebuildLookup(table);
+void ColourTable::AddPixel(IndexStream& stream, std::size_t i, PixelTriple triple) {
+    if (!lookup_.IsReady()) RebuildLookup();
     const std::uint32_t key = ColourLookup::KeyOf(triple.blue, triple.green, triple.red);
-    std::uint8_t value = table.lookup.ValueOf(key);
-    if (value == 0 && !IsFull(table)) value = StoreNewColour(table, key, triple);
-    if (value == 0) NoteUnplaced(table, key);
+    std::uint8_t value = lookup_.ValueOf(key);
+    if (value == 0 && !IsFull()) value = StoreNewColour(key, triple);
+    if (value == 0) NoteUnplaced(key);
     stream[i - stream.FirstPixel()] = value;
 }
 
-void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
-               std::size_t count) {
-    if (!table.lookup.IsReady()) RebuildLookup(table);
-    const ColourLookup::View lookup = table.lookup.Viewed();
+void ColourTable::AddPixels(IndexStream& stream, std::size_t first, const std::uint8_t* bytes, std::size_t count) {
+    if (!lookup_.IsReady()) RebuildLookup();
+    const ColourLookup::View lookup = lookup_.Viewed();
     std::uint8_t* const slots = stream.Data() + (first - stream.FirstPixel());
     for (std::size_t n = 0; n < count;) {
         LookUpAll(lookup, bytes + 3 * n, slots + n, count - n);
         // Once the table is full nothing is stored any more, and a colour the
         // lookup does not know reads 0, which is exactly its value.
-        if (IsFull(table)) break;
+        if (IsFull()) break;
         // Otherwise a 0 is a colour new to the table. The pixels before it
         // have their values; those after it are looked up again once it has
         // its position, since it may come again among them. That happens at
@@ -143,12 +184,12 @@ void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const
         if (unknown == nullptr) return;
         n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(unknown) - slots);
         const std::uint8_t* triple = bytes + 3 * n;
-        slots[n] = StoreNewColour(table, KeyAt(triple), PixelTriple{triple[0], triple[1], triple[2]});
+        slots[n] = StoreNewColour(KeyAt(triple), PixelTriple{triple[0], triple[1], triple[2]});
         ++n;
     }
     // Before the table filled up every pixel got a position, so the 0s of
     // this run are exactly its unplaced pixels.
-    if (IsFull(table)) NoteUnplacedIn(table, bytes, slots, count);
+    if (IsFull()) NoteUnplacedIn(bytes, slots, count);
 }
 
 }  // namespace vorlent

@@ -36,25 +36,65 @@ constexpr int kLastStorablePosition = 254;
 struct UnplacedColours {
     std::uint32_t colours = 0;
     std::uint64_t pixels = 0;
-    // One bit per 24-bit colour (2 MiB), made only for an image whose
-    // colours overflow the table.
-    std::vector<std::uint64_t> seen;
 };
 
-struct ColourTable {
-    // Position 0 is pure green, every other position black until a colour is
-    // stored there.
-    std::array<PixelTriple, kTablePositions> positions{};
+class IndexStream;
+
+// The positions, the bound of the search, the lookup that finds a colour
+// among the searched positions and the count of unplaced colours must all
+// agree: they are changed only together, by adding pixels.
+class ColourTable {
+public:
+    // Position 0 pure green, every other position black, positions 0 and 1
+    // searched: the table every conversion starts from.
+    ColourTable();
+    // A table whose positions 0, 1, ... hold `colours` (1 to 255 of them,
+    // since position 255 is never given a colour), all searched, and every
+    // further position black. Raises std::invalid_argument for another
+    // count. Tables made by hand, for tests, come from here.
+    static ColourTable WithPositions(const std::vector<PixelTriple>& colours);
+
+    ColourTable(const ColourTable&) = default;
+    ColourTable& operator=(const ColourTable&) = default;
+    // The table moved from is left as a new one.
+    ColourTable(ColourTable&& other) noexcept;
+    ColourTable& operator=(ColourTable&& other) noexcept;
+
+    // Looks `triple` up for pixel `i` (pixels are added in file order),
+    // stores it when it is new and there is room, and sets pixel i's slot to
+    // its value. The stream must hold pixel i.
+    void AddPixel(IndexStream& stream, std::size_t i, PixelTriple triple);
+    // Adds `count` pixels whose triples stand one after another at `bytes`
+    // (blue, green, red each) as pixels first, first + 1, ...: exactly what
+    // calling AddPixel for each in turn does, only faster. The stream must
+    // hold all of them.
+    void AddPixels(IndexStream& stream, std::size_t first, const std::uint8_t* bytes, std::size_t count);
+
+    const std::array<PixelTriple, kTablePositions>& Positions() const { return positions_; }
     // The highest position that takes part in the search. It grows with
     // every colour that is not found; it stops growing once it is past the
     // last storable position, since nothing more can be stored then.
-    std::int32_t last = 1;
-    // Finds the colours at positions 0 to min(last, 254) without a scan. It
-    // is kept in step with the positions by AddPixel and AddPixels, the only
-    // ones that change them; a table without a usable lookup (default-made
-    // or moved from) gets one built from its positions on first use.
-    ColourLookup lookup;
-    UnplacedColours unplaced;
+    std::int32_t SearchBound() const { return last_; }
+    bool IsFull() const { return last_ > kLastStorablePosition; }
+    UnplacedColours Unplaced() const { return unplaced_; }
+
+private:
+    void LeaveNew() noexcept;
+    void RebuildLookup();
+    std::uint8_t StoreNewColour(std::uint32_t key, PixelTriple colour);
+    void NoteUnplaced(std::uint32_t key);
+    void NoteUnplacedIn(const std::uint8_t* bytes, const std::uint8_t* slots, std::size_t count);
+
+    std::array<PixelTriple, kTablePositions> positions_{};
+    std::int32_t last_ = 1;
+    // Finds the colours at positions 0 to min(last_, 254) without a scan.
+    // Only a table moved from has none; it gets one built from its
+    // positions on first use.
+    ColourLookup lookup_;
+    UnplacedColours unplaced_;
+    // One bit per 24-bit colour (2 MiB), made only for an image whose
+    // colours overflow the table.
+    std::vector<std::uint64_t> unplacedSeen_;
 };
 
 // One value per pixel: v (1 to 255) stands for table position v - 1, and 0
@@ -92,22 +132,21 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// The table every conversion starts from, as ColourTable() makes it.
 ColourTable CreateColourTable();
 
 // `slots` zero bytes, holding pixels 0 to slots - 1. A negative count raises
 // ERangeError; a count that does not fit in memory raises EOutOfMemory.
 IndexStream CreateIndexStream(std::int64_t slots);
 
-// Looks `triple` up for pixel `i` (pixels are added in file order), stores
-// it when it is new and there is room, and sets pixel i's slot to its value.
-// The stream must hold pixel i.
-void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple);
+// The table's own operations, spelled as the conversion calls them.
+inline void AddPixel(ColourTable& table, IndexStream& stream, std::size_t i, PixelTriple triple) {
+    table.AddPixel(stream, i, triple);
+}
 
-// Adds `count` pixels whose triples stand one after another at `bytes`
-// (blue, green, red each) as pixels first, first + 1, ...: exactly what
-// calling AddPixel for each in turn does, only faster. The stream must hold
-// all of them.
-void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
-               std::size_t count);
+inline void AddPixels(ColourTable& table, IndexStream& stream, std::size_t first, const std::uint8_t* bytes,
+                      std::size_t count) {
+    table.AddPixels(stream, first, bytes, count);
+}
 
 }  // namespace vorlent

@@ -58,7 +58,7 @@ ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::st
         });
         source.Close();
         OnOutputSide(outputPath, [&] { output->Commit(); });
-        return ConversionSummary{table.unplaced.colours, table.unplaced.pixels};
+        return ConversionSummary{table.Unplaced().colours, table.Unplaced().pixels};
     } catch (const std::bad_alloc&) {
         // Buffers and names, too, can run out of memory: one message for all.
         throw EOutOfMemory();

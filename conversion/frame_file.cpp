@@ -35,11 +35,12 @@ std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const
     Put16(h + 36, 1);  // frame indices in the cycle
     Put16(h + 38, 0);  // first index into the frame lookup table
 
-    for (std::size_t p = 0; p < table.positions.size(); ++p) {
+    const std::array<PixelTriple, kTablePositions>& positions = table.Positions();
+    for (std::size_t p = 0; p < positions.size(); ++p) {
         std::uint8_t* entry = h + kTableOffset + 4 * p;
-        entry[0] = table.positions[p].blue;
-        entry[1] = table.positions[p].green;
-        entry[2] = table.positions[p].red;
+        entry[0] = positions[p].blue;
+        entry[1] = positions[p].green;
+        entry[2] = positions[p].red;
         entry[3] = 0;
     }
     return head;

@@ -49,13 +49,14 @@ void CheckValues(const std::uint8_t* data, const Expectation& expected, const Co
             const std::uint8_t* pixel = data + expected.offset + row * expected.stride + 3 * x;
             const std::uint8_t value = stream[slot];
             if (value != 0) {
-                if (KeyOf(table.positions[value - 1u]) != KeyOf(pixel)) Broken("a pixel's value names another colour");
+                if (KeyOf(table.Positions()[value - 1u]) != KeyOf(pixel))
+                    Broken("a pixel's value names another colour");
                 continue;
             }
-            if (table.last <= kLastStorablePosition) Broken("a pixel got no value while the table had room");
+            if (!table.IsFull()) Broken("a pixel got no value while the table had room");
             if (held.empty()) {
                 for (int p = 0; p <= kLastStorablePosition; ++p) {
-                    held.push_back(KeyOf(table.positions[static_cast<std::size_t>(p)]));
+                    held.push_back(KeyOf(table.Positions()[static_cast<std::size_t>(p)]));
                 }
                 std::sort(held.begin(), held.end());
             }

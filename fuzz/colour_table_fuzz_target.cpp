@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t* b = bytes + 3 * i;
         if (stream[i] != scanned.Add(PixelTriple{b[0], b[1], b[2]})) Broken("a pixel's value");
     }
-    if (table.last != scanned.last) Broken("the count of positions searched");
-    if (!std::equal(table.positions.begin(), table.positions.end(), scanned.positions.begin())) {
+    if (table.SearchBound() != scanned.last) Broken("the count of positions searched");
+    if (!std::equal(table.Positions().begin(), table.Positions().end(), scanned.positions.begin())) {
         Broken("the positions");
     }
     return 0;

@@ -13,7 +13,7 @@ set -euo pipefail
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3) ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick

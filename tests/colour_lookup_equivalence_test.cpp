@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,9 @@ std::vector<std::uint8_t> BytesOf(const Pixels& pixels) {
 
 void ExpectSame(const Expected& expected, const ColourTable& table, const IndexStream& stream, const std::string& how) {
     SCOPED_TRACE(how);
-    EXPECT_EQ(table.last, expected.table.last);
+    EXPECT_EQ(table.SearchBound(), expected.table.last);
     for (std::size_t p = 0; p < 256; ++p)
-        ASSERT_EQ(table.positions[p], expected.table.positions[p]) << "position " << p;
+        ASSERT_EQ(table.Positions()[p], expected.table.positions[p]) << "position " << p;
     ASSERT_EQ(stream.Size(), expected.values.size());
     for (std::size_t i = 0; i < stream.Size(); ++i) ASSERT_EQ(stream[i], expected.values[i]) << "pixel " << i;
 }
@@ -189,12 +190,11 @@ const StreamCase kStreamCases[] = {
 INSTANTIATE_TEST_SUITE_P(Streams, SameAsScan, testing::ValuesIn(kStreamCases),
                          [](const testing::TestParamInfo<StreamCase>& param) { return param.param.name; });
 
-// A table that did not come from CreateColourTable (here one made by hand,
-// with black at position 0 as well) is searched like its positions say.
+// A table made by hand, with black at position 0 as well, is searched like
+// its positions say from its first pixel on.
 TEST(ColourLookup, TableMadeByHandIsSearchedByItsPositions) {
-    ColourTable table;
-    table.positions[2] = PixelTriple{1, 2, 3};
-    table.last = 2;
+    ColourTable table = ColourTable::WithPositions({kBlack, kBlack, {1, 2, 3}});
+    EXPECT_EQ(table.SearchBound(), 2);
     IndexStream stream = CreateIndexStream(4);
     const PixelTriple row[] = {kBlack, {1, 2, 3}, kGreen, {1, 2, 3}};
     AddPixel(table, stream, 0, row[0]);
@@ -203,7 +203,13 @@ TEST(ColourLookup, TableMadeByHandIsSearchedByItsPositions) {
     EXPECT_EQ(stream[1], 3);
     EXPECT_EQ(stream[2], 4);  // green is new to this table
     EXPECT_EQ(stream[3], 3);
-    EXPECT_EQ(table.positions[3], kGreen);
+    EXPECT_EQ(table.Positions()[3], kGreen);
+    EXPECT_EQ(table.Positions()[4], kBlack);
+
+    // Position 255 is never given a colour, so at most 255 come by hand.
+    EXPECT_THROW(ColourTable::WithPositions({}), std::invalid_argument);
+    EXPECT_THROW(ColourTable::WithPositions(Pixels(256, kBlack)), std::invalid_argument);
+    EXPECT_EQ(ColourTable::WithPositions(Pixels(255, kBlack)).SearchBound(), 254);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "conversion/colour_table.h"
 #include "platform/exceptions.h"
@@ -30,25 +31,25 @@ Fed Feed(const std::vector<PixelTriple>& pixels) {
 
 TEST(ColourTable, StartsWithGreenThenBlackEverywhere) {
     const ColourTable table = CreateColourTable();
-    EXPECT_EQ(table.positions[0], kGreen);
-    for (int p = 1; p < kTablePositions; ++p) EXPECT_EQ(table.positions[p], kBlack) << p;
-    EXPECT_EQ(table.last, 1);
+    EXPECT_EQ(table.Positions()[0], kGreen);
+    for (int p = 1; p < kTablePositions; ++p) EXPECT_EQ(table.Positions()[p], kBlack) << p;
+    EXPECT_EQ(table.SearchBound(), 1);
 }
 
 TEST(ColourTable, GreenAndBlackKeepTheirPresetValues) {
     const Fed fed = Feed({kBlack, kGreen, kBlack, kGreen});
-    EXPECT_EQ(fed.table.last, 1);
+    EXPECT_EQ(fed.table.SearchBound(), 1);
     const std::vector<std::uint8_t> values(fed.stream.Data(), fed.stream.Data() + 4);
     EXPECT_EQ(values, (std::vector<std::uint8_t>{2, 1, 2, 1}));
-    for (int p = 1; p < kTablePositions; ++p) EXPECT_EQ(fed.table.positions[p], kBlack) << p;
+    for (int p = 1; p < kTablePositions; ++p) EXPECT_EQ(fed.table.Positions()[p], kBlack) << p;
 }
 
 TEST(ColourTable, NewColoursTakePositionsInOrderOfFirstAppearance) {
     const PixelTriple a{0x0A, 0x14, 0x1E};
     const PixelTriple b{0xFF, 0x00, 0x00};
     const Fed fed = Feed({b, kGreen, a, kBlack, b, a, a});
-    EXPECT_EQ(fed.table.positions[2], b);
-    EXPECT_EQ(fed.table.positions[3], a);
+    EXPECT_EQ(fed.table.Positions()[2], b);
+    EXPECT_EQ(fed.table.Positions()[3], a);
     const std::vector<std::uint8_t> values(fed.stream.Data(), fed.stream.Data() + 7);
     EXPECT_EQ(values, (std::vector<std::uint8_t>{3, 1, 4, 2, 3, 4, 4}));
 }
@@ -72,10 +73,10 @@ TEST(ColourTable, FillsUpToPosition254AndKeeps255Black) {
     const Fed fed = Feed(pixels);
 
     for (std::uint32_t n = 0; n < 253; ++n) {
-        EXPECT_EQ(fed.table.positions[n + 2], DistinctColour(n)) << n;
+        EXPECT_EQ(fed.table.Positions()[n + 2], DistinctColour(n)) << n;
         EXPECT_EQ(fed.stream[n], n + 3) << n;
     }
-    EXPECT_EQ(fed.table.positions[255], kBlack);
+    EXPECT_EQ(fed.table.Positions()[255], kBlack);
     for (std::size_t i = 253; i < 300; ++i) EXPECT_EQ(fed.stream[i], 0) << i;
     EXPECT_EQ(fed.stream[300], 3);
     EXPECT_EQ(fed.stream[301], 255);
@@ -109,10 +110,50 @@ TEST(ColourTable, CountsTheColoursAndPixelsLeftWithoutAPosition) {
     }
     ASSERT_GT(colours.size(), 30u);
     for (const ColourTable* table : {&single.table, static_cast<const ColourTable*>(&runs)}) {
-        EXPECT_EQ(table->unplaced.colours, colours.size());
-        EXPECT_EQ(table->unplaced.pixels, unplacedPixels);
+        EXPECT_EQ(table->Unplaced().colours, colours.size());
+        EXPECT_EQ(table->Unplaced().pixels, unplacedPixels);
     }
-    EXPECT_EQ(CreateColourTable().unplaced.colours, 0u);
+    EXPECT_EQ(CreateColourTable().Unplaced().colours, 0u);
+}
+
+// A move hands over the whole table, its unplaced colours included, and
+// leaves a new table behind that works like one.
+TEST(ColourTable, MovedFromIsLeftAsANewTable) {
+    std::vector<PixelTriple> pixels;
+    for (std::uint32_t n = 0; n < 260; ++n) pixels.push_back(DistinctColour(n));
+    pixels.push_back(DistinctColour(258));
+    const ColourTable before = Feed(pixels).table;
+
+    const auto expectMoved = [&](const ColourTable& to, ColourTable& from) {
+        EXPECT_EQ(to.Positions(), before.Positions());
+        EXPECT_EQ(to.SearchBound(), before.SearchBound());
+        EXPECT_EQ(to.Unplaced().colours, 7u);
+        EXPECT_EQ(to.Unplaced().pixels, 8u);
+
+        EXPECT_EQ(from.Positions(), CreateColourTable().Positions());
+        EXPECT_EQ(from.SearchBound(), 1);
+        EXPECT_EQ(from.Unplaced().colours, 0u);
+        IndexStream stream = CreateIndexStream(4);
+        const std::uint8_t bytes[] = {1, 2, 3, 0, 0, 0, 0, 0xFF, 0, 1, 2, 3};
+        from.AddPixels(stream, 0, bytes, 4);
+        EXPECT_EQ((std::vector<std::uint8_t>(stream.Data(), stream.Data() + 4)),
+                  (std::vector<std::uint8_t>{3, 2, 1, 3}));
+        EXPECT_EQ(from.Positions()[2], (PixelTriple{1, 2, 3}));
+        EXPECT_EQ(from.Unplaced().colours, 0u);
+    };
+    {
+        SCOPED_TRACE("move-constructed");
+        ColourTable from = before;
+        const ColourTable to(std::move(from));
+        expectMoved(to, from);
+    }
+    {
+        SCOPED_TRACE("move-assigned");
+        ColourTable from = before;
+        ColourTable to;
+        to = std::move(from);
+        expectMoved(to, from);
+    }
 }
 
 TEST(IndexStream, IsZeroFilledAndRefusesNegativeAndHugeCounts) {
