@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file_moves.h"
 #include "platform/raw_file.h"
 
 namespace {

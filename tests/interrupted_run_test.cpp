@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/raw_file.h"
+#include "platform/interrupts.h"
+#include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -136,8 +137,8 @@ TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
         if (child == 0) {
             TakeDefaultInterrupts();
             RemoveTemporaryFileOnInterrupt();
-            ReplacementFile replacement(output, TemporaryKind::Named);
-            replacement.File().WriteExact("half", 4);
+            ReplacementFile replacement(output, FileIdentity(), TemporaryKind::Named);
+            replacement.WriteExact("half", 4);
             ::raise(signal);
             ::_exit(0);
         }
