@@ -23,8 +23,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
     ForceDirectories(FolderOf(target));
     try {
         folder_ = steps::OpenFolder(FolderOf(target));
-        const FileIdentity existing = steps::LookAtTarget(folder_, name_);
-        RefuseKept(existing);
+        const FileIdentity existing = LookAtTarget();
         if (kind_ == TemporaryKind::LeastLeftBehind) {
             // Named only when complete, so a killed run leaves nothing.
             file_ = steps::CreateUnnamed(folder_);
@@ -66,8 +65,7 @@ void ReplacementFile::Commit() {
     file_.Flush();
     if (naming_ != Naming::Final) {
         // The target may have changed since it was first looked at.
-        const FileIdentity existing = steps::LookAtTarget(folder_, name_);
-        RefuseKept(existing);
+        const FileIdentity existing = LookAtTarget();
         if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
         if (naming_ == Naming::Unnamed) {
             if (!existing.known && TryClaim(name_, true)) {
@@ -117,10 +115,14 @@ void ReplacementFile::ClaimTemporaryName(bool linkUnnamed) {
     }
 }
 
-// The source is never to be changed, so an output that is the source
-// however it is spelled may not be written.
-void ReplacementFile::RefuseKept(const FileIdentity& identity) const {
-    if (identity == keep_) throw EInOutError(io_code::kAccessDenied);
+// What the target's name stands for now, refused unless it is nothing or a
+// file that may be replaced. The source is never to be changed, so an output
+// that is the source, however it is spelled, is refused first.
+FileIdentity ReplacementFile::LookAtTarget() const {
+    const FileIdentity existing = steps::LookAtTarget(folder_, name_);
+    if (existing == keep_) throw EInOutError(io_code::kAccessDenied);
+    if (existing.known) steps::CheckMayReplace(folder_, name_);
+    return existing;
 }
 
 void ReplacementFile::Discard() noexcept {

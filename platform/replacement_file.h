@@ -65,7 +65,7 @@ private:
 
     bool TryClaim(const std::string& name, bool linkUnnamed);
     void ClaimTemporaryName(bool linkUnnamed);
-    void RefuseKept(const FileIdentity& identity) const;
+    FileIdentity LookAtTarget() const;
     void Discard() noexcept;
 
     std::string target_;

@@ -20,9 +20,13 @@ Folder OpenFolder(const std::string& path);
 void CloseFolder(Folder& folder) noexcept;
 
 // What the name stands for in the folder now: nothing (identity unknown) or
-// a regular file that may be replaced. Anything else is refused with code 5
-// without being opened; a file that may not be written too.
+// a regular file. Anything else is refused with code 5 without being opened.
 FileIdentity LookAtTarget(const Folder& folder, const std::string& name);
+
+// Refuses an existing regular file that this process may not replace: one
+// it may not write (5), or, on Windows, one another program holds open
+// without letting it be deleted (32).
+void CheckMayReplace(const Folder& folder, const std::string& name);
 
 // A new file without a name in the folder; a closed one where the system
 // or the file system has no such files.

@@ -78,9 +78,12 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
         Raise(folder, name);
     }
     if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied);
-    // A file this process may not write is not to be replaced either.
-    if (::faccessat(Descriptor(folder.handle), name.c_str(), W_OK, AT_EACCESS) != 0) Raise(folder, name);
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+}
+
+// A file this process may not write is not to be replaced either.
+void CheckMayReplace(const Folder& folder, const std::string& name) {
+    if (::faccessat(Descriptor(folder.handle), name.c_str(), W_OK, AT_EACCESS) != 0) Raise(folder, name);
 }
 
 RawFile CreateUnnamed(const Folder& folder) {

@@ -68,9 +68,9 @@ Folder OpenFolder(const std::string& path) {
 void CloseFolder(Folder&) noexcept {}
 
 FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
-    // Opened only to delete, never to write: a file another program holds
-    // open without letting it be deleted fails here (32).
-    HANDLE handle = CreateFileW(PathIn(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+    // Opened for its attributes only, which any file allows, even the
+    // source held open by this process.
+    HANDLE handle = CreateFileW(PathIn(folder, name).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -86,6 +86,16 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
         throw EInOutError(io_code::kAccessDenied);
     }
     return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+}
+
+// Opened only to delete, never to write: a file another program holds open
+// without letting it be deleted fails here (32).
+void CheckMayReplace(const Folder& folder, const std::string& name) {
+    HANDLE handle =
+        CreateFileW(PathIn(folder, name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+    CloseHandle(handle);
 }
 
 // Windows has no files without a name.
