@@ -2,8 +2,6 @@
 // steps themselves are the system's (replacement_steps_*.cpp).
 #include "platform/replacement_file.h"
 
-#include <utility>
-
 #include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -14,7 +12,7 @@ namespace vorlent {
 namespace steps = replacement_steps;
 
 ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& keep, TemporaryKind kind)
-    : target_(target), name_(NameOf(target)), keep_(keep), kind_(kind) {
+    : name_(NameOf(target)), keep_(keep), kind_(kind) {
     CheckPathLength(target);
     // A path that ends in a delimiter names a folder.
     if (name_.empty()) throw EInOutError(io_code::kAccessDenied);

@@ -68,7 +68,6 @@ private:
     FileIdentity LookAtTarget() const;
     void Discard() noexcept;
 
-    std::string target_;
     std::string name_;
     FileIdentity keep_;
     TemporaryKind kind_;
