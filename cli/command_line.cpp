@@ -5,7 +5,9 @@
 
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
-#include "platform/raw_file.h"
+#include "platform/failure_report.h"
+#include "platform/file_identity.h"
+#include "platform/paths.h"
 
 namespace vorlent {
 
@@ -39,6 +41,22 @@ int UsageError(std::ostream& err, const std::string& problem) {
     return kExitUsage;
 }
 
+// Text asked for on standard output: one that did not arrive is a failure,
+// not a success.
+int Answer(std::ostream& out, std::ostream& err, const char* text) {
+    out << text << std::flush;
+    if (!out) {
+        err << "vorlent-convert: cannot write to standard output\n";
+        return kExitSomeFailed;
+    }
+    return kExitConverted;
+}
+
+// "1 colour", "2 colours".
+std::string Counted(std::uint64_t count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
 }  // namespace
 
 std::string OutputBesideSource(const std::string& sourcePath) {
@@ -48,7 +66,8 @@ std::string OutputBesideSource(const std::string& sourcePath) {
     return sourcePath.substr(0, dot) + ".bam";
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   FileConverter convert) {
     std::optional<std::string> output;
     std::vector<std::string> sources;
     bool optionsEnded = false;
@@ -59,16 +78,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
-            out << kUsage << std::flush;
-            // Help that did not arrive is a failure, not a success.
-            if (!out) {
-                err << "vorlent-convert: cannot write to standard output\n";
-                return kExitSomeFailed;
-            }
-            return kExitConverted;
+            return Answer(out, err, kUsage);
         } else if (argument == "--version") {
-            out << "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n";
-            return kExitConverted;
+            return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
         } else if (argument == "-o") {
             if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
             if (output) return UsageError(err, "-o given twice");
@@ -98,16 +110,18 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             continue;
         }
         try {
-            const ConversionSummary summary = ConvertBitmapFile(source, target);
+            const ConversionSummary summary = convert(source, target);
             written.emplace_back(target, source);
             if (summary.unplacedColours > 0) {
-                err << source << ": warning: " << summary.unplacedColours << " colours (" << summary.unplacedPixels
-                    << " pixels) did not fit in the colour table of " << target
-                    << " and show its first colour, pure green\n";
+                const bool one = summary.unplacedColours == 1;
+                err << source << ": warning: " << Counted(summary.unplacedColours, "colour", "colours") << " ("
+                    << Counted(summary.unplacedPixels, "pixel", "pixels") << ") did not fit in the colour table of "
+                    << target << " and " << (one ? "shows" : "show") << " its first colour, pure green\n";
             }
-        } catch (const Exception& error) {
-            const std::string& blamed = error.FileName().empty() ? source : error.FileName();
-            err << blamed << ": " << MessageForDisplay(error.Message()) << "\n";
+        } catch (...) {
+            const FailureReport failure = ReportCurrentException();
+            const std::string& blamed = failure.fileName.empty() ? source : failure.fileName;
+            err << blamed << ": " << MessageForDisplay(failure.message) << "\n";
             status = kExitSomeFailed;
         }
     }

@@ -6,17 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "conversion/conversion_run.h"
+
 namespace vorlent {
 
 constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
+// What converts one source into one output: ConvertBitmapFile, or a
+// stand-in in tests.
+using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const std::string& outputPath);
+
 // Converts each source named in `arguments` (without the program name).
 // Without -o each output goes beside its source with the extension replaced
-// by ".bam". A failed source is reported on `err` as "SOURCE: message." and
-// the others still run.
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// by ".bam". A failed source, whatever it threw, is reported on `err` as
+// "SOURCE: message." and the others still run.
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   FileConverter convert = ConvertBitmapFile);
 
 // "dir/name.bmp" -> "dir/name.bam"; a name without extension gets ".bam".
 std::string OutputBesideSource(const std::string& sourcePath);

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/raw_file.h"
+#include "platform/exceptions.h"
+#include "platform/failure_report.h"
+#include "platform/interrupts.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,21 +14,39 @@
 
 #include "platform/utf16.h"
 
+namespace {
+
 // The arguments as UTF-8, whatever the console's code page, so any file name
 // reaches the converter intact; umlauts in messages are printed as UTF-8.
-int main() {
+std::vector<std::string> Arguments() {
     SetConsoleOutputCP(CP_UTF8);
-    vorlent::RemoveTemporaryFileOnInterrupt();
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) arguments.push_back(vorlent::Utf8FromUtf16(wide[i]));
     LocalFree(wide);
-    return vorlent::RunCommandLine(arguments, std::cout, std::cerr);
+    return arguments;
 }
+
+}  // namespace
+
+int main() {
 #else
 int main(int argc, char** argv) {
-    vorlent::RemoveTemporaryFileOnInterrupt();
-    return vorlent::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-}
 #endif
+    vorlent::RemoveTemporaryFileOnInterrupt();
+    // Whatever escapes a conversion is reported there; this catches what
+    // fails around it (the arguments themselves), so that nothing ends the
+    // process unexplained.
+    try {
+#ifdef _WIN32
+        return vorlent::RunCommandLine(Arguments(), std::cout, std::cerr);
+#else
+        return vorlent::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+#endif
+    } catch (...) {
+        std::cerr << "vorlent-convert: " << vorlent::MessageForDisplay(vorlent::ReportCurrentException().message)
+                  << "\n";
+        return 1;
+    }
+}

@@ -2,8 +2,9 @@
 // write the sprite file to the fixed output path.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "conversion/bitmap_conversion.h"
 
 namespace vorlent {
 
@@ -25,21 +26,13 @@ public:
 // kOutputFile. Every failure is raised as an exception.
 void RunConversion(SourceFileChooser& dialog);
 
-// What a conversion that went through wants the user to know: colours
-// that found no place in the full colour table, and how many pixels they
-// cover. Those pixels show the table's first colour.
-struct ConversionSummary {
-    std::uint32_t unplacedColours = 0;
-    std::uint64_t unplacedPixels = 0;
-};
-
 // Converts the bitmap at `sourcePath` into a sprite file at `outputPath`,
-// creating the output's missing folders. The output is written to a
-// temporary file beside it and replaces an older output only when complete,
-// so a failure at any point leaves the older output as it was, and neither
-// a temporary file nor a folder made for it behind. The source is only ever
-// read. A failure on the output's side carries the output's path as its
-// file name.
+// creating the output's missing folders (which stay, whatever happens). The
+// output replaces an older one only when complete (see ReplacementFile), so
+// a failure at any point leaves the older output as it was and no file of
+// its own behind. The source is only ever read: an output path that names
+// it, however spelled, is refused with code 5. A failure on the output's
+// side carries the output's path as its file name.
 ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath);
 
 }  // namespace vorlent

@@ -53,7 +53,7 @@ std::size_t RowsPerWrite(const FrameSize& size) {
     return std::min<std::size_t>((kMinimumWrite + width - 1) / width, size.height);
 }
 
-void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, IndexStream& stream) {
+void WriteFrameFile(ByteSink& output, const FrameSize& size, const ColourTable& table, IndexStream& stream) {
     const std::size_t width = size.width;
     const std::size_t height = size.height;
     const std::size_t firstRow = stream.FirstPixel() / width;

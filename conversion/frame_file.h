@@ -27,7 +27,7 @@
 
 #include "conversion/colour_table.h"
 #include "conversion/frame_size.h"
-#include "platform/raw_file.h"
+#include "platform/byte_sink.h"
 
 namespace vorlent {
 
@@ -40,11 +40,11 @@ constexpr std::uint32_t kFrameDataOffset = 1064;
 std::size_t RowsPerWrite(const FrameSize& size);
 
 // Writes the frame bytes of the whole rows `stream` holds (numbered in file
-// order) to their place in `output`, a new file. Their values become frame
+// order) to their place in `output`, which starts empty. Their values become frame
 // bytes in the stream itself: a slot of 0 (no value) is written as 1, and a
 // bottom-up block has its rows turned over. When the block ends with the
 // bitmap's last row, the table holds every colour, and the head is written
 // too. Given every block in file order, it writes the whole file.
-void WriteFrameFile(RawFile& output, const FrameSize& size, const ColourTable& table, IndexStream& stream);
+void WriteFrameFile(ByteSink& output, const FrameSize& size, const ColourTable& table, IndexStream& stream);
 
 }  // namespace vorlent

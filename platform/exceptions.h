@@ -63,6 +63,22 @@ constexpr int kDiskFull = 112;
 constexpr int kNegativeSeek = 131;
 constexpr int kReadBeyondEnd = 100;
 constexpr int kShortWrite = 101;
+// The Windows codes the POSIX backend reports its failures with, too.
+constexpr int kInvalidHandle = 6;
+constexpr int kNotEnoughMemory = 8;
+constexpr int kNotSameDevice = 17;
+constexpr int kNotSupported = 50;
+constexpr int kDeviceMissing = 55;
+constexpr int kFileExists = 80;
+constexpr int kInvalidParameter = 87;
+constexpr int kSeekOnDevice = 132;
+constexpr int kFolderNotEmpty = 145;
+constexpr int kBusy = 170;
+constexpr int kNameTooLong = 206;
+constexpr int kFileTooLarge = 223;
+constexpr int kDeviceIoError = 1117;
+constexpr int kTooManyLinks = 1142;
+constexpr int kCannotResolveName = 1921;
 }  // namespace io_code
 
 // The one table from file-error code to message (UTF-8).

@@ -1,4 +1,7 @@
-#include "platform/raw_file.h"
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace vorlent {
 
@@ -32,7 +35,7 @@ std::size_t ParentLength(const std::string& path, std::size_t length) {
 // A loop, not a recursion: a path of thousands of levels costs one folder
 // name at a time, and a path too long for the system is refused by the
 // caller before anything is made.
-std::vector<std::size_t> ForceDirectories(const std::string& path) {
+void ForceDirectories(const std::string& path) {
     std::size_t length = path.size();
     while (length > 0 && IsPathDelimiter(path[length - 1])) --length;
 
@@ -46,26 +49,9 @@ std::vector<std::size_t> ForceDirectories(const std::string& path) {
         length = ParentLength(path, length);
     }
 
-    std::vector<std::size_t> made;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         folder.assign(path, 0, *it);
-        if (CreateDirectoryQuietly(folder)) made.push_back(*it);
-    }
-    return made;
-}
-
-std::string FolderOf(const std::string& path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (IsPathDelimiter(path[i - 1])) return path.substr(0, i);
-    }
-    return std::string();
-}
-
-void RemoveMadeDirectories(const std::string& path, const std::vector<std::size_t>& made) {
-    std::string folder;
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        folder.assign(path, 0, *it);
-        RemoveEmptyDirectoryQuietly(folder);
+        (void)CreateDirectoryQuietly(folder);
     }
 }
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang (AddressSanitizer, UBSan) and fuzzes
 # it on one core, niced, for SECONDS (default 600). The targets, chosen with
-# --target: bitmap_reader (the default) and colour_table run in memory;
-# conversion runs whole conversions through the real file layer, many times
-# slower. New inputs collect in build/fuzz/work-corpus; crashes land in
+# --target: bitmap_reader (the default), colour_table, and conversion, which
+# runs whole conversions from memory to memory and checks each output
+# against its input. New inputs collect in build/fuzz/work-corpus; crashes land in
 # build/fuzz/artifacts. With "merge" it instead minimises everything found
 # into the kept corpus fuzz/corpus, which all targets share; the merge keeps
 # what the target's coverage needs, so without --target it merges with
-# conversion, whose coverage spans the reader, the table and the file layer.
+# conversion, whose coverage spans the reader, the table and the writer.
 # With --32 it fuzzes a 32-bit build (size_t of 32 bits, as on Windows) in
 # build/fuzz32.
 # Usage: fuzz.sh [--32] [--target NAME] [SECONDS] | fuzz.sh [--32] [--target NAME] merge
@@ -48,9 +48,6 @@ rm -rf "$build/seeds"
 scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null
 mkdir -p "$build/work-corpus" "$build/artifacts" fuzz/corpus
 
-# Each whole conversion writes a source and an output with a flush to disk: a
-# memory file system keeps that from costing a disk write per run.
-if [ "$target" = conversion ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # A header may claim 65535 x 65535 pixels, for which the conversion rightly
 # asks for 4 GiB (untouched, so it costs no memory): allow a single request
 # of that size, but keep the memory actually used bounded.

@@ -1,9 +1,12 @@
 // vorlent-convert's arguments, outputs, messages and exit status.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/command_line.h"
+#include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -72,12 +75,14 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
-    RefusingBuffer refusing;
-    std::ostream out(&refusing);
-    std::ostringstream err;
-    EXPECT_EQ(RunCommandLine({"--help"}, out, err), kExitSomeFailed);
-    EXPECT_EQ(err.str(), "vorlent-convert: cannot write to standard output\n");
+TEST(CommandLine, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+    for (const char* option : {"--help", "--version"}) {
+        RefusingBuffer refusing;
+        std::ostream out(&refusing);
+        std::ostringstream err;
+        EXPECT_EQ(RunCommandLine({option}, out, err), kExitSomeFailed) << option;
+        EXPECT_EQ(err.str(), "vorlent-convert: cannot write to standard output\n") << option;
+    }
 }
 
 // Two sources whose outputs beside them are one file: the second would
@@ -111,6 +116,41 @@ TEST(CommandLine, AFailureOnTheOutputSideNamesTheOutput) {
     EXPECT_EQ(Convert({"-o", folder.File("y.bam"), missing}).err, missing + ": Datei nicht gefunden.\n");
 }
 
+// Conversions that throw what no check of ours throws, with the output half
+// written. The front end reports each like any failure of ours.
+template <typename Thrown>
+ConversionSummary ThrowsWhileWriting(const std::string&, const std::string& output) {
+    ReplacementFile replacement(output);
+    replacement.WriteExact("half", 4);
+    throw Thrown();
+}
+
+struct StrayLengthError : std::length_error {
+    StrayLengthError() : std::length_error("index stream shorter than a row") {}
+};
+
+TEST(CommandLine, AnythingThrownIsReportedAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        FileConverter convert;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"StandardException", ThrowsWhileWriting<StrayLengthError>, "index stream shorter than a row."},
+        {"OutOfMemory", ThrowsWhileWriting<std::bad_alloc>, "Zu wenig Arbeitsspeicher."},
+        {"NoExceptionClass", ThrowsWhileWriting<int>, "Unbekannter Fehler."},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        const std::string first = folder.Write("first.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+        const std::string second = folder.Write("second.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine({first, second}, out, err, c.convert), kExitSomeFailed) << c.name;
+        EXPECT_EQ(err.str(), first + ": " + c.message + "\n" + second + ": " + c.message + "\n") << c.name;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"first.bmp", "second.bmp"})) << c.name;
+    }
+}
+
 // Colours beyond the full table are written as its first colour: the file
 // is what the format allows, so the run succeeds, but the user is told.
 TEST(CommandLine, ColoursThatDidNotFitAreReported) {
@@ -123,10 +163,16 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
     const std::string source =
         folder.Write("many.bmp", test::BuildBitmap(static_cast<std::int32_t>(pixels.size()), 1, pixels));
     const std::string few = folder.Write("few.bmp", test::BuildBitmap(2, 1, {test::kGreen}));
-    const CliRun run = Convert({source, few});
+    // One colour more than fits, on one pixel: both counts in the singular.
+    pixels.resize(2 + 254);
+    const std::string one =
+        folder.Write("one.bmp", test::BuildBitmap(static_cast<std::int32_t>(pixels.size()), 1, pixels));
+    const CliRun run = Convert({source, few, one});
     EXPECT_EQ(run.status, kExitConverted);
     EXPECT_EQ(run.err, source + ": warning: 7 colours (14 pixels) did not fit in the colour table of " +
-                           folder.File("many.bam") + " and show its first colour, pure green\n");
+                           folder.File("many.bam") + " and show its first colour, pure green\n" + one +
+                           ": warning: 1 colour (1 pixel) did not fit in the colour table of " +
+                           folder.File("one.bam") + " and shows its first colour, pure green\n");
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/raw_file.h"
+#include "platform/interrupts.h"
+#include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -126,6 +127,39 @@ TEST(InterruptedRun, KilledOrInterruptedWhileWritingLeavesTheOlderOutputAndNothi
     }
 }
 
+// Interrupted while writing into folders it made, with no older output: the
+// folders stay, empty (another run may be writing into them), and no part of
+// the output is left.
+TEST(InterruptedRun, InterruptedWhileWritingIntoNewFoldersLeavesThemEmpty) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", LargeBitmap());
+    const std::string output = folder.File("new1/new2/out.bam");
+    const TempFolder logs;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            const pid_t child = StartConverter(source, output, logs.File("err"));
+            ASSERT_GT(child, 0);
+            while (!HoldsTemporaryIn(child, folder.Path().string(), source)) {
+                if (::waitpid(child, nullptr, WNOHANG) == child) break;
+            }
+            caught = ::kill(child, signal) == 0;
+            const int status = WaitFor(child);
+            if (!WIFSIGNALED(status)) {
+                caught = false;  // it finished first
+                fs::remove(output);
+                continue;
+            }
+            EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
+        }
+        ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "new1"})) << strsignal(signal);
+        EXPECT_TRUE(fs::is_directory(folder.Path() / "new1" / "new2")) << strsignal(signal);
+        EXPECT_TRUE(fs::is_empty(folder.Path() / "new1" / "new2")) << strsignal(signal);
+    }
+}
+
 // Where the file system has no unnamed files the temporary file has a name
 // from the start: the interrupt handler removes it.
 TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
@@ -136,8 +170,8 @@ TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
         if (child == 0) {
             TakeDefaultInterrupts();
             RemoveTemporaryFileOnInterrupt();
-            ReplacementFile replacement(output, TemporaryKind::Named);
-            replacement.File().WriteExact("half", 4);
+            ReplacementFile replacement(output, FileIdentity(), TemporaryKind::Named);
+            replacement.WriteExact("half", 4);
             ::raise(signal);
             ::_exit(0);
         }

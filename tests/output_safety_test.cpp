@@ -2,18 +2,21 @@
 // the output (a device, a FIFO or a socket in the output's place stays as it
 // was), it keeps the mode of the file it replaces, it works for every name
 // and depth the system takes and refuses longer paths before making a
-// folder, and a failed run leaves neither a temporary file nor a folder it
-// made.
+// folder, and a failed run leaves no temporary file (the folders it made
+// stay).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
-#include "platform/raw_file.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -98,6 +101,34 @@ TEST(OutputSafety, LeftoverTemporaryFilesNeitherBlockNorAreTouched) {
     EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam.7.tmp")), Bytes{'x'});
 }
 
+// Where no older output exists, the new file never has another name than
+// the output's: a named one has it from the start, an unnamed one gets it
+// when complete. Dropped half written, it leaves nothing.
+TEST(OutputSafety, ANewOutputHasNoTemporaryName) {
+    for (TemporaryKind kind : {TemporaryKind::LeastLeftBehind, TemporaryKind::Named}) {
+        TempFolder folder;
+        const std::string target = folder.File("out.bam");
+#ifdef _WIN32
+        // Windows has no unnamed files: the output's name from the start.
+        const bool named = true;
+#else
+        const bool named = kind == TemporaryKind::Named;
+#endif
+        {
+            ReplacementFile dropped(target, FileIdentity(), kind);
+            dropped.WriteExact("half", 4);
+            EXPECT_EQ(folder.Listing().size(), named ? 1u : 0u);
+        }
+        EXPECT_TRUE(folder.Listing().empty());
+        ReplacementFile kept(target, FileIdentity(), kind);
+        kept.WriteExact("new", 3);
+        EXPECT_EQ(folder.Listing(), named ? std::vector<std::string>{"out.bam"} : std::vector<std::string>{});
+        kept.Commit();
+        EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'n', 'e', 'w'}));
+        EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
+    }
+}
+
 // Both kinds of temporary file leave nothing when the replacement is
 // committed, and nothing when it is dropped half written.
 TEST(OutputSafety, NeitherKindOfTemporaryFileIsLeftBehind) {
@@ -105,13 +136,13 @@ TEST(OutputSafety, NeitherKindOfTemporaryFileIsLeftBehind) {
         TempFolder folder;
         const std::string target = folder.Write("out.bam", {'o', 'l', 'd'});
         {
-            ReplacementFile dropped(target, kind);
-            dropped.File().WriteExact("half", 4);
+            ReplacementFile dropped(target, FileIdentity(), kind);
+            dropped.WriteExact("half", 4);
         }
         EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
-        ReplacementFile kept(target, kind);
-        kept.File().WriteExact("new", 3);
+        ReplacementFile kept(target, FileIdentity(), kind);
+        kept.WriteExact("new", 3);
         kept.Commit();
         EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'n', 'e', 'w'}));
         EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
@@ -177,42 +208,65 @@ TEST(OutputSafety, MissingFoldersWithShortNamesAreMade) {
     fs::current_path(before);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"ab", "in.bmp", "x", "xyz"}));
 #ifdef _WIN32
-    for (const char* root : {"c:", "c:\\", "c:/", "\\"}) EXPECT_TRUE(ForceDirectories(root).empty()) << root;
+    for (const char* root : {"c:", "c:\\", "c:/", "\\"}) {
+        EXPECT_NO_THROW(ForceDirectories(root)) << root;
+        EXPECT_TRUE(DirectoryExists(root)) << root;
+    }
 #else
-    EXPECT_TRUE(ForceDirectories("/").empty());
+    EXPECT_NO_THROW(ForceDirectories("/"));
+    EXPECT_TRUE(DirectoryExists("/"));
 #endif
 }
 
-// ------------------------------------------------ a failed run makes nothing
+// ------------------------------------------- folders made for an output
 
-// When writing fails after the output's folders were made, the run takes
-// them away again: it leaves the disk as it found it.
-TEST(OutputSafety, AFailedRunRemovesTheFoldersItMade) {
+// Folders made for an output stay when the run fails: a folder that looks
+// empty may hold another run's file that has no name yet, so removing it
+// could ruin that run. Nothing but the made folders is left.
+TEST(OutputSafety, FoldersMadeForAFailedRunStayEmpty) {
     TempFolder folder;
-    const std::string source = folder.Write("in.bmp", SmallBitmap());
-    fs::create_directory(folder.Path() / "kept");
+    const Bytes bitmap = SmallBitmap();
+    const std::string source = folder.Write("in.bmp", bitmap);
+    const std::string cutOff = folder.Write("cut.bmp", Bytes(bitmap.begin(), bitmap.end() - 10));
     struct Case {
         const char* name;
+        std::string source;
         std::string output;
         int code;
     };
     const std::vector<Case> cases = {
+        {"CutOffSource", cutOff, folder.File(Delimited("cut1", Delimited("cut2", "out.bam"))), 100},
 #ifdef _WIN32
         // A name Windows does not take fails only at the file's creation.
-        {"InvalidName", folder.File("new1\\new2\\what?.bam"), 123},
-        {"InvalidNameInAnOldFolder", folder.File("kept\\new\\what?.bam"), 123},
+        {"InvalidName", source, folder.File("new1\\new2\\what?.bam"), 123},
 #else
         // A name longer than the file system takes fails only when the
-        // complete file is given it.
-        {"NameTooLong", folder.File("new1/new2/" + std::string(256, 'n')), 206},
-        {"NameTooLongInAnOldFolder", folder.File("kept/new/" + std::string(256, 'n')), 206},
+        // file is made.
+        {"NameTooLong", source, folder.File("new1/new2/" + std::string(256, 'n')), 206},
 #endif
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(source, c.output); }).code, c.code) << c.name;
-        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "kept"})) << c.name;
-        EXPECT_TRUE(fs::is_empty(folder.Path() / "kept")) << c.name;
+        EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(c.source, c.output); }).code, c.code) << c.name;
+        const std::string made = FolderOf(c.output);
+        EXPECT_TRUE(fs::is_directory(fs::u8path(made))) << c.name;
+        EXPECT_TRUE(fs::is_empty(fs::u8path(made))) << c.name;
     }
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"cut.bmp", "cut1", "in.bmp", "new1"}));
+}
+
+// Two runs write into one new folder: the first made it, the second's file
+// has no name yet. The first fails; the second must still find its folder.
+TEST(OutputSafety, AFailingRunLeavesTheFolderOfARunStillWriting) {
+    TempFolder folder;
+    const std::string shared = folder.File(Delimited("shared", "sub"));
+    const Bytes written = {'s', 'e', 'c', 'o', 'n', 'd'};
+    auto first = std::make_unique<ReplacementFile>(Delimited(shared, "a.bam"));
+    ReplacementFile second(Delimited(shared, "b.bam"));
+    second.WriteExact(written.data(), written.size());
+    first.reset();  // failed before its commit
+    EXPECT_EQ(RaisedBy([&] { second.Commit(); }).code, 0);
+    EXPECT_EQ(test::ReadWholeFile(Delimited(shared, "b.bam")), written);
+    EXPECT_EQ(fs::directory_iterator(fs::u8path(shared))->path().filename().u8string(), "b.bam");
 }
 
 #ifdef _WIN32
@@ -371,7 +425,7 @@ TEST(OutputSafety, AFileSizeLimitFailsWithItsMessageAndLeavesNothing) {
     TempFolder folder;
     const std::string source = folder.Write("in.bmp", test::BuildBitmap(256, 256, {test::DistinctColour(3)}));
     const std::string older = folder.Write("out.bam", {'o', 'l', 'd'});
-    for (const std::string& output : {older, folder.File("new/out.bam")}) {
+    for (const std::string& output : {folder.File("new/out.bam"), older}) {
         Raised raised;
         {
             const FileSizeLimit limit(32 * 1024);
@@ -379,7 +433,9 @@ TEST(OutputSafety, AFileSizeLimitFailsWithItsMessageAndLeavesNothing) {
         }
         EXPECT_EQ(raised.code, 223) << output;
         EXPECT_EQ(raised.message, "E/A-Fehler 223.") << output;
-        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"})) << output;
+        // The folder made for the second output stays, empty.
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "new", "out.bam"})) << output;
+        EXPECT_TRUE(fs::is_empty(folder.Path() / "new")) << output;
         EXPECT_EQ(test::ReadWholeFile(older), (Bytes{'o', 'l', 'd'}));
     }
 }

@@ -6,7 +6,11 @@
 #include <functional>
 
 #include "platform/exceptions.h"
+#include "platform/file_moves.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/raw_file.h"
+#include "platform/replacement_file.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
@@ -14,6 +18,8 @@
 #include <windows.h>
 
 #include "platform/utf16.h"
+#else
+#include "platform/errno_codes.h"
 #endif
 
 namespace vorlent {

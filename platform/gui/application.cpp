@@ -1,8 +1,7 @@
 #include "platform/gui/application.h"
 
-#include <new>
-
 #include "platform/exceptions.h"
+#include "platform/failure_report.h"
 #include "platform/gui/form.h"
 #include "platform/gui/program_title.h"
 #include "platform/gui/task_modality.h"
@@ -14,19 +13,6 @@ namespace vorlent::gui {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";
-
-std::string MessageOfCurrentException() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return EOutOfMemory().Message();
-    } catch (const std::exception& error) {
-        // vorlent::Exception included: its message is what() says.
-        return error.what();
-    } catch (...) {
-        return "Unbekannter Fehler";
-    }
-}
 
 bool AsksForMinimized(int showCommand) {
     return showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE;
@@ -94,13 +80,7 @@ void TApplication::Restore() {
 }
 
 void TApplication::HandleException() noexcept {
-    std::string message;
-    try {
-        message = MessageOfCurrentException();
-    } catch (...) {
-        message = "Zu wenig Arbeitsspeicher";
-    }
-    ShowException(message);
+    ShowException(ReportCurrentException().message);
 }
 
 void TApplication::ShowException(const std::string& message) noexcept {

@@ -1,0 +1,74 @@
+// POSIX paths, folders, whole-file moves and file identity.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errno_codes.h"
+#include "platform/exceptions.h"
+#include "platform/file_identity.h"
+#include "platform/file_moves.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace vorlent {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& path) {
+    throw EInOutError(CodeFromErrno(errno, path));
+}
+
+FileIdentity IdentityOfStat(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+}
+
+}  // namespace
+
+bool IsPathDelimiter(char c) {
+    return c == '/';
+}
+
+void CheckPathLength(const std::string& path) {
+    if (path.size() >= PATH_MAX) throw EInOutError(io_code::kNameTooLong);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectoryQuietly(const std::string& path) {
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
+void MoveFileOver(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) Raise(to);
+    // Make the new directory entry durable as well as the data.
+    std::string folder = FolderOf(to);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void RemoveFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) Raise(path);
+}
+
+FileIdentity IdentityOf(const RawFile& file) {
+    struct stat info;
+    if (!file.IsOpen() || ::fstat(static_cast<int>(file.Handle()), &info) != 0) return FileIdentity();
+    return IdentityOfStat(info);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return IdentityOfStat(first) == IdentityOfStat(second);
+}
+
+}  // namespace vorlent

@@ -1,0 +1,139 @@
+// The order of the steps of a replacement, the same on every system; the
+// steps themselves are the system's (replacement_steps_*.cpp).
+#include "platform/replacement_file.h"
+
+#include "platform/exceptions.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/replacement_steps.h"
+
+namespace vorlent {
+
+namespace steps = replacement_steps;
+
+ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& keep, TemporaryKind kind)
+    : name_(NameOf(target)), keep_(keep), kind_(kind) {
+    CheckPathLength(target);
+    // A path that ends in a delimiter names a folder.
+    if (name_.empty()) throw EInOutError(io_code::kAccessDenied);
+    // Only once the folder exists can the name be resolved as the system
+    // will resolve it ("new/../source.bmp" names the source only then).
+    ForceDirectories(FolderOf(target));
+    try {
+        folder_ = steps::OpenFolder(FolderOf(target));
+        const FileIdentity existing = LookAtTarget();
+        if (kind_ == TemporaryKind::LeastLeftBehind) {
+            // Named only when complete, so a killed run leaves nothing.
+            file_ = steps::CreateUnnamed(folder_);
+            if (file_.IsOpen()) {
+                naming_ = Naming::Unnamed;
+                return;
+            }
+        }
+        if (!existing.known) {
+            if (TryClaim(name_, false)) {
+                naming_ = Naming::Final;
+                return;
+            }
+            // Made by someone else since it was looked at: replaced as any
+            // older output is, once looked at again.
+        }
+        ClaimTemporaryName(false);
+        naming_ = Naming::Temporary;
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+ReplacementFile::~ReplacementFile() {
+    Discard();
+}
+
+void ReplacementFile::WriteExact(const void* buffer, std::size_t count) {
+    file_.WriteExact(buffer, count);
+}
+
+void ReplacementFile::Seek(std::int64_t position) {
+    file_.Seek(position);
+}
+
+void ReplacementFile::Commit() {
+    // A full disk shows here, while the older output is still in place.
+    file_.Flush();
+    if (naming_ != Naming::Final) {
+        // The target may have changed since it was first looked at.
+        const FileIdentity existing = LookAtTarget();
+        if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
+        if (naming_ == Naming::Unnamed) {
+            if (!existing.known && TryClaim(name_, true)) {
+                naming_ = Naming::Final;
+            } else {
+                // Named only now, the moment before the replace.
+                ClaimTemporaryName(true);
+                naming_ = Naming::Temporary;
+            }
+        }
+    }
+    if (markedForDeletion_) {
+        steps::KeepOnClose(file_);
+        markedForDeletion_ = false;
+    }
+    // Closed before the file takes the target's place, so that a failure
+    // to close is reported while the older output is still there.
+    file_.Close();
+    if (naming_ == Naming::Temporary) steps::Replace(folder_, claimedName_, name_);
+    {
+        const steps::InterruptsHeld held;
+        steps::ForgetPending();
+        claimedName_.clear();
+    }
+    // Replaced: nothing from here on may fail.
+    steps::SyncFolder(folder_);
+    steps::CloseFolder(folder_);
+}
+
+bool ReplacementFile::TryClaim(const std::string& name, bool linkUnnamed) {
+    const steps::InterruptsHeld held;
+    const bool claimed = linkUnnamed ? steps::TryLinkUnnamed(file_, folder_, name)
+                                     : steps::TryCreate(folder_, name, kind_ == TemporaryKind::LeastLeftBehind, file_,
+                                                        markedForDeletion_);
+    if (claimed) {
+        claimedName_ = name;
+        steps::NotePending(folder_, name);
+    }
+    return claimed;
+}
+
+// A name that is taken only moves on to the next, so no number of files
+// left by earlier runs can use them all up.
+void ReplacementFile::ClaimTemporaryName(bool linkUnnamed) {
+    for (std::uint64_t n = steps::FirstTemporaryNumber();; ++n) {
+        if (TryClaim(steps::TemporaryName(n), linkUnnamed)) return;
+    }
+}
+
+// What the target's name stands for now, refused unless it is nothing or a
+// file that may be replaced. The source is never to be changed, so an output
+// that is the source, however it is spelled, is refused first.
+FileIdentity ReplacementFile::LookAtTarget() const {
+    const FileIdentity existing = steps::LookAtTarget(folder_, name_);
+    if (existing == keep_) throw EInOutError(io_code::kAccessDenied);
+    if (existing.known) steps::CheckMayReplace(folder_, name_);
+    return existing;
+}
+
+void ReplacementFile::Discard() noexcept {
+    // A file marked for deletion goes as it is closed.
+    file_ = RawFile();
+    if (!claimedName_.empty()) {
+        const steps::InterruptsHeld held;
+        if (!markedForDeletion_) steps::RemoveQuietly(folder_, claimedName_);
+        steps::ForgetPending();
+        claimedName_.clear();
+    }
+    markedForDeletion_ = false;
+    steps::CloseFolder(folder_);
+}
+
+}  // namespace vorlent

@@ -1,0 +1,191 @@
+// The Win32 steps of a replacement. Files in the target's folder are named
+// by their full path; the system resolves every spelling of it (another
+// case, "/", short names, "\\?\") to the same file, whose volume and index
+// tell it apart from every other.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/exceptions.h"
+#include "platform/interrupts.h"
+#include "platform/replacement_steps.h"
+#include "platform/utf16.h"
+
+namespace vorlent {
+
+namespace replacement_steps {
+
+namespace {
+
+[[noreturn]] void RaiseLastError() {
+    throw EInOutError(static_cast<int>(GetLastError()));
+}
+
+HANDLE HandleOf(const RawFile& file) {
+    return reinterpret_cast<HANDLE>(file.Handle());
+}
+
+std::wstring PathIn(const Folder& folder, const std::string& name) {
+    return Utf16FromUtf8(folder.path + name);
+}
+
+// The file the console interrupt handler must remove, which runs on a
+// thread of its own.
+CRITICAL_SECTION* PendingLock() {
+    static CRITICAL_SECTION lock;
+    static const bool ready = (InitializeCriticalSection(&lock), true);
+    (void)ready;
+    return &lock;
+}
+std::wstring pendingPath;
+
+BOOL WINAPI OnConsoleInterrupt(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        // Held until the process ends, so the main thread cannot name a new
+        // file in between.
+        EnterCriticalSection(PendingLock());
+        if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
+    }
+    return FALSE;  // the default handler ends the process
+}
+
+// Marks an open file for deletion when its last handle closes, or takes the
+// mark away again.
+bool MarkForDeletion(HANDLE file, bool deleteIt) {
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
+Folder OpenFolder(const std::string& path) {
+    Folder folder;
+    folder.path = path;
+    return folder;
+}
+
+void CloseFolder(Folder&) noexcept {}
+
+FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
+    // Opened for its attributes only, which any file allows, even the
+    // source held open by this process.
+    HANDLE handle = CreateFileW(PathIn(folder, name).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return FileIdentity();
+        throw EInOutError(static_cast<int>(error));
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    if (!regular || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw EInOutError(io_code::kAccessDenied);
+    }
+    return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+}
+
+// Opened only to delete, never to write: a file another program holds open
+// without letting it be deleted fails here (32).
+void CheckMayReplace(const Folder& folder, const std::string& name) {
+    HANDLE handle =
+        CreateFileW(PathIn(folder, name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+    CloseHandle(handle);
+}
+
+// Windows has no files without a name.
+RawFile CreateUnnamed(const Folder&) {
+    return RawFile();
+}
+
+bool TryCreate(const Folder& folder, const std::string& name, bool markForDeletion, RawFile& file, bool& marked) {
+    // Sharing delete access lets the file be renamed over the target.
+    HANDLE handle = CreateFileW(PathIn(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+        throw EInOutError(static_cast<int>(error));
+    }
+    file = RawFile(reinterpret_cast<std::intptr_t>(handle));
+    // Marked, the file goes with the process however it ends; unmarked
+    // (where the system cannot mark it), the interrupt handler removes it.
+    marked = markForDeletion && MarkForDeletion(handle, true);
+    return true;
+}
+
+bool TryLinkUnnamed(RawFile&, const Folder&, const std::string&) {
+    throw EInOutError(ERROR_NOT_SUPPORTED);  // never made by CreateUnnamed
+}
+
+void KeepOnClose(RawFile& file) {
+    if (!MarkForDeletion(HandleOf(file), false)) RaiseLastError();
+}
+
+// The attributes of the old file that matter (read-only) refuse it; no mode
+// is to be kept.
+void TakeOverModeOf(RawFile&, const Folder&, const std::string&) {}
+
+void Replace(const Folder& folder, const std::string& from, const std::string& to) {
+    if (!MoveFileExW(PathIn(folder, from).c_str(), PathIn(folder, to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        RaiseLastError();
+    }
+}
+
+void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
+    try {
+        (void)DeleteFileW(PathIn(folder, name).c_str());
+    } catch (...) {
+        // The name could not be converted: it was never made either.
+    }
+}
+
+// MOVEFILE_WRITE_THROUGH has made the new entry durable.
+void SyncFolder(const Folder&) noexcept {}
+
+std::string TemporaryName(std::uint64_t n) {
+    char name[24];
+    std::snprintf(name, sizeof name, "~vl%08lx.tmp", static_cast<unsigned long>(n & 0xffffffffu));
+    return name;
+}
+
+std::uint64_t FirstTemporaryNumber() {
+    static std::uint32_t next = GetCurrentProcessId() << 16 ^ GetTickCount();
+    return next += 0x1000;
+}
+
+InterruptsHeld::InterruptsHeld() {
+    EnterCriticalSection(PendingLock());
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    LeaveCriticalSection(PendingLock());
+}
+
+void NotePending(const Folder& folder, const std::string& name) {
+    try {
+        pendingPath = PathIn(folder, name);
+    } catch (...) {
+        pendingPath.clear();
+    }
+}
+
+void ForgetPending() {
+    pendingPath.clear();
+}
+
+}  // namespace replacement_steps
+
+void RemoveTemporaryFileOnInterrupt() {
+    (void)replacement_steps::PendingLock();
+    SetConsoleCtrlHandler(replacement_steps::OnConsoleInterrupt, TRUE);
+}
+
+}  // namespace vorlent
