@@ -9,24 +9,32 @@
 # what the target's coverage needs, so without --target it merges with
 # conversion, whose coverage spans the reader, the table and the writer.
 # With --32 it fuzzes a 32-bit build (size_t of 32 bits, as on Windows) in
-# build/fuzz32.
+# build/fuzz32; where the kernel refuses 32-bit programs it builds and runs
+# it under qemu in a private namespace (scripts/native32.sh), with UBSan but
+# without AddressSanitizer, which does not run there.
 # Usage: fuzz.sh [--32] [--target NAME] [SECONDS] | fuzz.sh [--32] [--target NAME] merge
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
 flags=()
 deps=native
+# What the build and the fuzzer are started with: nothing, or native32_run.
+run=()
 if [ "${1:-}" = --32 ]; then
   shift
   . scripts/windows-arch.sh
-  if ! runs_32bit_programs; then
-    echo "fuzz.sh --32: this machine's kernel refuses 32-bit programs (\"Exec format error\")," \
-      "so a 32-bit build cannot run here; fuzz the 64-bit build (without --32) instead" >&2
+  . scripts/native32.sh
+  native32_plan
+  if [ "$NATIVE32_WAY" = none ]; then
+    echo "fuzz.sh --32: the 32-bit fuzzer $NATIVE32_REASON; fuzz the 64-bit build (without --32) instead" >&2
     exit 1
   fi
   deps=fuzz32
   build=build/fuzz32
-  flags=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32)
+  flags=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-i686.cmake")
+  if [ "$NATIVE32_WAY" = qemu ]; then flags+=(-DVORLENT_UBSAN=ON); else flags+=(-DVORLENT_UBSAN=OFF); fi
+  run=(native32_run)
+  echo "fuzz.sh --32: the 32-bit fuzzer is $NATIVE32_REASON" >&2
 fi
 target=bitmap_reader
 if [ "${1:-}" = --target ]; then
@@ -41,13 +49,42 @@ case $target in
 esac
 fuzzer=$build/fuzz/${target}_fuzzer
 scripts/install-deps.sh "$deps"
+if [ ${#run[@]} -gt 0 ]; then
+  native32_check
+  if [ "$NATIVE32_WAY" = none ]; then
+    echo "fuzz.sh --32: the 32-bit fuzzer $NATIVE32_REASON" >&2
+    exit 1
+  fi
+fi
 
-CXX=clang++ cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
-cmake --build "$build" -j 2 --target "${target}_fuzzer" >/dev/null
+CXX=clang++ "${run[@]}" cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
+"${run[@]}" cmake --build "$build" -j 2 --target "${target}_fuzzer" >/dev/null
 rm -rf "$build/seeds"
 scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null
 mkdir -p "$build/work-corpus" "$build/artifacts" fuzz/corpus
 
+# Whatever the script leaves in the temporary folders goes at its end.
+temporary=()
+trap 'rm -rf "${temporary[@]}"' EXIT
+# The folders libFuzzer reads. A 32-bit libFuzzer lists a folder with 32-bit
+# directory offsets; under qemu the kernel serves a 64-bit process, and ext4
+# gives offsets too large for them, so a folder of more than a few files
+# looks empty. A tmpfs counts its offsets from 0: there the fuzzer is given
+# copies, and what it finds is copied back after.
+work=$build/work-corpus
+corpus=fuzz/corpus
+seeds=$build/seeds
+stage=""
+if [ "${NATIVE32_WAY:-}" = qemu ]; then
+  stage=$(mktemp -d /dev/shm/vorlent-fuzz32.XXXXXX)
+  temporary+=("$stage")
+  cp -r "$work" "$stage/work-corpus"
+  cp -r "$corpus" "$stage/corpus"
+  cp -r "$seeds" "$stage/seeds"
+  work=$stage/work-corpus
+  corpus=$stage/corpus
+  seeds=$stage/seeds
+fi
 # A header may claim 65535 x 65535 pixels, for which the conversion rightly
 # asks for 4 GiB (untouched, so it costs no memory): allow a single request
 # of that size, but keep the memory actually used bounded.
@@ -61,9 +98,9 @@ export ASAN_OPTIONS=allocator_may_return_null=1
 if [ "$target" != conversion ]; then ASAN_OPTIONS+=:max_allocation_size_mb=64; fi
 
 if [ "${1:-}" = merge ]; then
-  minimised=$(mktemp -d)
-  trap 'rm -rf "$minimised"' EXIT
-  "$fuzzer" "${limits[@]}" -merge=1 "$minimised" fuzz/corpus "$build/work-corpus" "$build/seeds"
+  minimised=$(mktemp -d "${stage:-${TMPDIR:-/tmp}}/minimised.XXXXXX")
+  temporary+=("$minimised")
+  "${run[@]}" "$fuzzer" "${limits[@]}" -merge=1 "$minimised" "$corpus" "$work" "$seeds"
   # The kept corpus is replaced only by a complete merge that found inputs:
   # a failed one (set -e ends the script above) leaves it as it was.
   if [ -z "$(ls -A "$minimised")" ]; then
@@ -71,7 +108,7 @@ if [ "${1:-}" = merge ]; then
     exit 1
   fi
   replacement=$(mktemp -d fuzz/corpus.new.XXXXXX)
-  trap 'rm -rf "$minimised" "$replacement"' EXIT
+  temporary+=("$replacement")
   cp "$minimised"/* "$replacement"/
   rm -rf fuzz/corpus.old
   mv fuzz/corpus fuzz/corpus.old
@@ -82,5 +119,8 @@ if [ "${1:-}" = merge ]; then
 fi
 
 seconds=${1:-600}
-exec nice -n 19 "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$build/artifacts/" "$build/work-corpus" fuzz/corpus "$build/seeds"
+status=0
+"${run[@]}" nice -n 19 "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$build/artifacts/" "$work" "$corpus" "$seeds" || status=$?
+if [ -n "$stage" ]; then cp -rn "$work/." "$build/work-corpus/"; fi
+exit "$status"

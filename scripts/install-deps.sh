@@ -6,8 +6,17 @@
 #   windows       the Windows cross build of the product (i686)
 #   wine-i686     running the i686 build under 32-bit Wine with a private X server
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
+#   native32      the 32-bit native build of the tests (GoogleTest from source)
 #   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
+# For the 32-bit parts qemu-user-static comes too, only where the kernel
+# refuses 32-bit programs (scripts/native32.sh runs them under it there).
 set -euo pipefail
+. "$(dirname "$0")/windows-arch.sh"
+
+# Prints qemu-user-static where this machine needs it to run 32-bit programs.
+qemu_if_needed() {
+  runs_32bit_programs || echo qemu-user-static
+}
 
 [ $# -gt 0 ] || set -- native
 wanted=()
@@ -28,9 +37,10 @@ for part in "$@"; do
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
       ;;
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
-    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386) ;;
+    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 $(qemu_if_needed)) ;;
+    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest $(qemu_if_needed)) ;;
     *)
-      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|fuzz32]..." >&2
+      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32]..." >&2
       exit 2
       ;;
   esac

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: natively under AddressSanitizer and UBSan, then
-# the Windows suites under Wine with their own display and prefix. The i686
+# Builds and runs every test: natively under AddressSanitizer and UBSan, the
+# native suite again as a 32-bit program with UBSan (under qemu where the
+# kernel refuses 32-bit programs; scripts/native32.sh decides, and says why),
+# then the Windows suites under Wine with their own display and prefix. The i686
 # build (the product) is always built; its suites run where this machine runs
 # 32-bit programs, an x86_64 build's under 64-bit Wine where it does not
 # (scripts/windows-arch.sh decides, and says why).
@@ -13,6 +15,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 . scripts/windows-arch.sh
+. scripts/native32.sh
 . scripts/wine-session.sh
 . scripts/small-disk.sh
 
@@ -45,6 +48,7 @@ finish() {
   small_disk_end
   echo "== summary"
   echo "Ran: $(joined "${done_parts[@]}")."
+  [ -z "${NATIVE32_REASON:-}" ] || echo "32-bit native suite: $NATIVE32_REASON."
   [ ${#skipped_parts[@]} -eq 0 ] || echo "Skipped: $(joined "${skipped_parts[@]}")."
   [ $status -eq 0 ] || echo "Stopped at: $step."
   echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
@@ -68,10 +72,11 @@ logged() {
   return $status
 }
 
-# ctest with its counts added to the run's; GoogleTest's own skips are named.
+# A ctest command (ctest, or one run by native32_run) with its counts added
+# to the run's; GoogleTest's own skips are named.
 run_ctest() {
   local status=0
-  logged ctest "$@" || status=$?
+  logged "$@" || status=$?
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$step_log" | tail -n1 || true)
   if [ -n "$line" ]; then
@@ -87,17 +92,20 @@ run_ctest() {
   return $status
 }
 
-# A GoogleTest program run by unprivileged-tests.sh: counts its cases.
+# A GoogleTest program run by unprivileged-tests.sh (the COMMAND that starts
+# it): counts its cases, and names a skip after LABEL.
+# Usage: run_unprivileged LABEL COMMAND...
 run_unprivileged() {
-  local status=0
-  logged scripts/unprivileged-tests.sh "$@" || status=$?
+  local label=$1 status=0
+  shift
+  logged "$@" || status=$?
   local passed failed
   passed=$(grep -E '^\[  PASSED  \] [0-9]+ tests?' "$step_log" | sed -E 's/.* ([0-9]+) tests?.*/\1/' | tail -n1 || true)
   failed=$(grep -E '^\[  FAILED  \] [0-9]+ tests?' "$step_log" | sed -E 's/.* ([0-9]+) tests?.*/\1/' | tail -n1 || true)
   tests_passed=$((tests_passed + ${passed:-0}))
   tests_failed=$((tests_failed + ${failed:-0}))
   if grep -q '^unprivileged tests: skipped' "$step_log"; then
-    skipped_parts+=("$(grep '^unprivileged tests: skipped' "$step_log" | head -n1 | sed 's/^unprivileged tests: skipped, //') ($1)")
+    skipped_parts+=("$(grep '^unprivileged tests: skipped' "$step_log" | head -n1 | sed 's/^unprivileged tests: skipped, //') ($label)")
   fi
   return $status
 }
@@ -108,8 +116,20 @@ echo "Windows suites: $WINDOWS_ARCH_REASON"
 deps=(native windows)
 for arch in $WINDOWS_TEST_ARCHES; do deps+=("wine-$arch"); done
 
+begin_step "choosing how to run the 32-bit native suite"
+# Taken before anything is installed or run: the 32-bit suite must leave the
+# machine's binfmt_misc as it found it.
+binfmt_before=$(binfmt_state)
+native32_plan
+echo "32-bit native suite: $NATIVE32_REASON"
+[ "$NATIVE32_WAY" = none ] || deps+=(native32)
+
 begin_step "installing what is missing"
 scripts/install-deps.sh "${deps[@]}"
+
+begin_step "starting a 32-bit program the way chosen"
+native32_check
+echo "32-bit native suite: $NATIVE32_REASON"
 
 begin_step "mounting a small disk for the full-disk test"
 small_disk_begin
@@ -119,10 +139,34 @@ begin_step "native build (AddressSanitizer, UBSan)"
 cmake -S . -B build/native-asan -DVORLENT_SANITIZE=ON >"$step_log" 2>&1
 logged cmake --build build/native-asan -j "$jobs" >/dev/null
 begin_step "native tests"
-run_ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
+run_ctest ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
 begin_step "native tests that need an unprivileged user"
-run_unprivileged native build/native-asan/tests/vorlent_tests
+run_unprivileged native scripts/unprivileged-tests.sh native build/native-asan/tests/vorlent_tests
 done_parts+=("native tests under ASan and UBSan")
+
+if [ "$NATIVE32_WAY" = none ]; then
+  skipped_parts+=("the 32-bit native suite ($NATIVE32_REASON)")
+else
+  native32_started=$SECONDS
+  # Without AddressSanitizer, whose runtime hangs at the start of a 32-bit
+  # program under qemu. The build runs the way its tests do, since test
+  # discovery starts the test program.
+  begin_step "32-bit native build (UBSan)"
+  native32_run cmake -S . -B build/native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i686.cmake" \
+    -DVORLENT_UBSAN=ON >"$step_log" 2>&1
+  logged native32_run cmake --build build/native32 -j "$jobs" >/dev/null
+  begin_step "32-bit native tests"
+  run_ctest native32_run ctest --test-dir build/native32 -j "$jobs" --output-on-failure
+  begin_step "32-bit native tests that need an unprivileged user"
+  run_unprivileged "32-bit native" native32_run scripts/unprivileged-tests.sh native build/native32/tests/vorlent_tests
+  begin_step "checking that the machine's binfmt_misc is as it was"
+  binfmt_after=$(binfmt_state)
+  if [ "$binfmt_after" != "$binfmt_before" ]; then
+    printf 'before:\n%s\nafter:\n%s\n' "$binfmt_before" "$binfmt_after" >"$step_log"
+    false
+  fi
+  done_parts+=("32-bit native tests with UBSan in $((SECONDS - native32_started)) s, the machine's binfmt_misc left as it was")
+fi
 
 begin_step "i686 Windows build (the product)"
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$step_log" 2>&1
@@ -143,14 +187,14 @@ for arch in $WINDOWS_TEST_ARCHES; do
 
   begin_step "$arch Windows tests under Wine"
   wine_session_begin
-  run_ctest --test-dir "$build" --output-on-failure -LE dpi120
+  run_ctest ctest --test-dir "$build" --output-on-failure -LE dpi120
   begin_step "$arch Windows tests that need an unprivileged user, under Wine"
-  run_unprivileged wine "$build/tests/vorlent_tests.exe"
+  run_unprivileged wine scripts/unprivileged-tests.sh wine "$build/tests/vorlent_tests.exe"
 
   begin_step "$arch window tests at 120 dots per inch, in a prefix of their own"
   wine_session_end
   wine_session_begin 120
-  run_ctest --test-dir "$build" --output-on-failure -L dpi120
+  run_ctest ctest --test-dir "$build" --output-on-failure -L dpi120
   wine_session_end
   done_parts+=("$arch Windows suites under Wine ($WINDOWS_ARCH_REASON)")
 done

@@ -20,7 +20,13 @@ if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1 || ! getent gr
   exit 0
 fi
 if ! setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
-  echo "unprivileged tests: skipped, this system does not let root switch to nobody"
+  # A user namespace that maps only its root (the 32-bit suite under qemu)
+  # has no id to give nobody.
+  if [ "$(awk 'END { print NR, $3 }' /proc/self/uid_map)" = "1 1" ]; then
+    echo "unprivileged tests: skipped, this user namespace maps no id for nobody"
+  else
+    echo "unprivileged tests: skipped, this system does not let root switch to nobody"
+  fi
   exit 0
 fi
 

@@ -21,9 +21,18 @@
 # static ELF program that only calls exit(0), so it needs no package: the
 # decision comes before anything is installed.
 runs_32bit_programs() {
-  local dir probe
+  local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vorlent-probe.XXXXXX")
-  probe=$dir/exit0
+  write_32bit_probe "$dir/exit0"
+  local status=0
+  "$dir/exit0" 2>/dev/null || status=$?
+  rm -rf "$dir"
+  return "$status"
+}
+
+# Writes the probe program to PATH, executable.
+write_32bit_probe() {
+  local probe=$1
   # ELF header (52 bytes), one loadable segment (32 bytes), then the code
   # "mov eax, 1; xor ebx, ebx; int 0x80".
   printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000' >"$probe"
@@ -33,10 +42,6 @@ runs_32bit_programs() {
   printf '\000\200\004\010\135\000\000\000\135\000\000\000\005\000\000\000' >>"$probe"
   printf '\000\020\000\000\270\001\000\000\000\061\333\315\200' >>"$probe"
   chmod +x "$probe"
-  local status=0
-  "$probe" 2>/dev/null || status=$?
-  rm -rf "$dir"
-  return "$status"
 }
 
 windows_arch_plan() {

@@ -31,6 +31,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #endif
@@ -381,7 +382,13 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
         ASSERT_EQ(::chmod(output.c_str(), mode), 0);
         // Only root may give a file to someone else.
         if (root) {
-            ASSERT_EQ(::chown(output.c_str(), 1234, 4321), 0);
+            const int given = ::chown(output.c_str(), 1234, 4321);
+            // Root of a user namespace (the 32-bit suite under qemu) may not
+            // give a file to an id the namespace does not map.
+            if (given != 0 && errno == EINVAL) {
+                GTEST_SKIP() << "cannot give a file to user 1234 here (not mapped in this user namespace)";
+            }
+            ASSERT_EQ(given, 0);
         }
         ASSERT_EQ(RaisedBy([&] { ConvertBitmapFile(source, output); }).code, 0) << std::oct << mode;
         struct stat info;
