@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "conversion/conversion_run.h"
+#include "conversion/image_file_conversion.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 
@@ -12,15 +13,20 @@ namespace vorlent {
 namespace {
 
 const char kUsage[] =
-    "Usage: vorlent-convert [-o OUTPUT] SOURCE...\n"
+    "Usage: vorlent-convert [--strict] [-o OUTPUT] SOURCE...\n"
     "\n"
-    "Converts each SOURCE, an uncompressed 24-bit Windows bitmap, into a sprite\n"
-    "file in the BAM V1 layout: one frame, one cycle, an exact colour table of at\n"
-    "most 256 entries.\n"
+    "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
+    "cycle, an exact colour table of at most 256 entries. A SOURCE is a PNG image\n"
+    "(any depth and colour type, interlaced too) or an uncompressed Windows bitmap\n"
+    "of 1, 4, 8, 16, 24 or 32 bits per pixel. A pixel whose alpha is 0 becomes\n"
+    "the table's first colour, pure green, which shows as transparent; every other\n"
+    "pixel keeps its exact colour.\n"
     "\n"
     "  -o OUTPUT  write the sprite file to OUTPUT (only with a single SOURCE);\n"
     "             without it each output goes beside its source, with the\n"
     "             extension replaced by \".bam\"\n"
+    "  --strict   accept only what the window accepts, an uncompressed 24-bit\n"
+    "             bitmap, and answer everything else as the window does\n"
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "\n"
@@ -30,6 +36,7 @@ const char kUsage[] =
     "one, and only if it is a regular file; a source whose output another\n"
     "source of the same run has written fails. Colours that do not fit in the\n"
     "table are reported as a warning; their pixels show its first colour.\n"
+    "Partly transparent pixels are reported as a warning; they keep their colour.\n"
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a\n"
     "usage error.\n";
@@ -51,6 +58,7 @@ std::string OutputBesideSource(const std::string& sourcePath) {
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     std::optional<std::string> output;
     std::vector<std::string> sources;
+    bool strict = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -69,6 +77,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         } else if (argument == "--version") {
             out << "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n";
             return kExitConverted;
+        } else if (argument == "--strict") {
+            strict = true;
         } else if (argument == "-o") {
             if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
             if (output) return UsageError(err, "-o given twice");
@@ -98,12 +108,18 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             continue;
         }
         try {
-            const ConversionSummary summary = ConvertBitmapFile(source, target);
+            // Under --strict, exactly the window's conversion and answers.
+            const ConversionSummary summary =
+                strict ? ConvertBitmapFile(source, target) : ConvertImageFile(source, target);
             written.emplace_back(target, source);
             if (summary.unplacedColours > 0) {
                 err << source << ": warning: " << summary.unplacedColours << " colours (" << summary.unplacedPixels
                     << " pixels) did not fit in the colour table of " << target
                     << " and show its first colour, pure green\n";
+            }
+            if (summary.partlyTransparentPixels > 0) {
+                err << source << ": warning: " << summary.partlyTransparentPixels
+                    << " partly transparent pixels keep their full colour in " << target << "\n";
             }
         } catch (const Exception& error) {
             const std::string& blamed = error.FileName().empty() ? source : error.FileName();

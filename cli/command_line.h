@@ -1,5 +1,5 @@
 // vorlent-convert: the companion command-line converter.
-//   vorlent-convert [-o OUTPUT] SOURCE...
+//   vorlent-convert [--strict] [-o OUTPUT] SOURCE...
 #pragma once
 
 #include <ostream>
@@ -12,7 +12,9 @@ constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Converts each source named in `arguments` (without the program name).
+// Converts each source named in `arguments` (without the program name): a
+// PNG image or a bitmap of any common depth, or with --strict only what the
+// window converts.
 // Without -o each output goes beside its source with the extension replaced
 // by ".bam". A failed source is reported on `err` as "SOURCE: message." and
 // the others still run.
