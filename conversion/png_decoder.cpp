@@ -1,7 +1,6 @@
 #include "conversion/png_decoder.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -142,7 +141,7 @@ DecodedImage DecodePng(ByteSource& source) {
         const bool keep = isHeader || IsKept(type);
         if (!keep && !IsAncillary(type)) Damaged();
 
-        std::size_t chunkStart = kept.size();
+        const std::size_t chunkStart = kept.size();
         if (keep) kept.insert(kept.end(), head, head + sizeof head);
         std::uint32_t sum = crc.Update(0, type, 4);
         // In pieces: a length that claims more than the file holds fails
