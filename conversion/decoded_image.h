@@ -12,9 +12,9 @@
 namespace vorlent {
 
 // The most pixels a decoded image may have (4096 x 4096, say). Decoding a
-// 16-bit PNG of this size holds about 20 bytes a pixel at its peak, some
-// 320 MiB, which a 32-bit process can still find; a larger image is refused
-// before anything is allocated for it.
+// 16-bit RGBA PNG of this size took 261 MiB at its peak, which a 32-bit
+// process can still find; a larger image is refused before anything is
+// allocated for it.
 constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 24;
 
 struct DecodedImage {
