@@ -14,15 +14,20 @@ namespace vorlent {
 namespace {
 
 const char kUsage[] =
-    "Usage: vorlent-convert [-o OUTPUT] SOURCE...\n"
+    "Usage: vorlent-convert [--strict] [-o OUTPUT] SOURCE...\n"
     "\n"
-    "Converts each SOURCE, an uncompressed 24-bit Windows bitmap, into a sprite\n"
-    "file in the BAM V1 layout: one frame, one cycle, an exact colour table of at\n"
-    "most 256 entries.\n"
+    "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
+    "cycle, an exact colour table of at most 256 entries. A SOURCE is a PNG image\n"
+    "(any depth and colour type, interlaced too) or an uncompressed Windows bitmap\n"
+    "of 1, 4, 8, 16, 24 or 32 bits per pixel. A pixel whose alpha is 0 becomes\n"
+    "the table's first colour, pure green, which shows as transparent; every other\n"
+    "pixel keeps its exact colour.\n"
     "\n"
     "  -o OUTPUT  write the sprite file to OUTPUT (only with a single SOURCE);\n"
     "             without it each output goes beside its source, with the\n"
     "             extension replaced by \".bam\"\n"
+    "  --strict   accept only what the window accepts, an uncompressed 24-bit\n"
+    "             bitmap, and answer everything else as the window does\n"
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "\n"
@@ -32,6 +37,7 @@ const char kUsage[] =
     "one, and only if it is a regular file; a source whose output another\n"
     "source of the same run has written fails. Colours that do not fit in the\n"
     "table are reported as a warning; their pixels show its first colour.\n"
+    "Partly transparent pixels are reported as a warning; they keep their colour.\n"
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a\n"
     "usage error.\n";
@@ -70,6 +76,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                    FileConverter convert) {
     std::optional<std::string> output;
     std::vector<std::string> sources;
+    bool strict = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -81,6 +88,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             return Answer(out, err, kUsage);
         } else if (argument == "--version") {
             return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
+        } else if (argument == "--strict") {
+            strict = true;
         } else if (argument == "-o") {
             if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
             if (output) return UsageError(err, "-o given twice");
@@ -110,13 +119,20 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             continue;
         }
         try {
-            const ConversionSummary summary = convert(source, target);
+            // Under --strict, exactly the window's conversion and answers.
+            const ConversionSummary summary = strict ? ConvertBitmapFile(source, target) : convert(source, target);
             written.emplace_back(target, source);
             if (summary.unplacedColours > 0) {
                 const bool one = summary.unplacedColours == 1;
                 err << source << ": warning: " << Counted(summary.unplacedColours, "colour", "colours") << " ("
                     << Counted(summary.unplacedPixels, "pixel", "pixels") << ") did not fit in the colour table of "
                     << target << " and " << (one ? "shows" : "show") << " its first colour, pure green\n";
+            }
+            if (summary.partlyTransparentPixels > 0) {
+                const bool one = summary.partlyTransparentPixels == 1;
+                err << source << ": warning: "
+                    << Counted(summary.partlyTransparentPixels, "partly transparent pixel", "partly transparent pixels")
+                    << (one ? " keeps its" : " keep their") << " full colour in " << target << "\n";
             }
         } catch (...) {
             const FailureReport failure = ReportCurrentException();

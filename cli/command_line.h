@@ -1,5 +1,5 @@
 // vorlent-convert: the companion command-line converter.
-//   vorlent-convert [-o OUTPUT] SOURCE...
+//   vorlent-convert [--strict] [-o OUTPUT] SOURCE...
 #pragma once
 
 #include <ostream>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/image_file_conversion.h"
 
 namespace vorlent {
 
@@ -14,16 +15,18 @@ constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
-// What converts one source into one output: ConvertBitmapFile, or a
+// What converts one source into one output: ConvertImageFile, or a
 // stand-in in tests.
 using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const std::string& outputPath);
 
-// Converts each source named in `arguments` (without the program name).
+// Converts each source named in `arguments` (without the program name): a
+// PNG image or a bitmap of any common depth, or with --strict only what the
+// window converts (ConvertBitmapFile, whatever `convert` is).
 // Without -o each output goes beside its source with the extension replaced
 // by ".bam". A failed source, whatever it threw, is reported on `err` as
 // "SOURCE: message." and the others still run.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   FileConverter convert = ConvertBitmapFile);
+                   FileConverter convert = ConvertImageFile);
 
 // "dir/name.bmp" -> "dir/name.bam"; a name without extension gets ".bam".
 std::string OutputBesideSource(const std::string& sourcePath);

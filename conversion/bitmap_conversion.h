@@ -14,10 +14,13 @@ namespace vorlent {
 
 // What a conversion that went through wants the user to know: colours
 // that found no place in the full colour table, and how many pixels they
-// cover. Those pixels show the table's first colour.
+// cover (those pixels show the table's first colour); and the pixels of an
+// image with alpha that were neither transparent nor opaque (they keep
+// their colour).
 struct ConversionSummary {
     std::uint32_t unplacedColours = 0;
     std::uint64_t unplacedPixels = 0;
+    std::uint64_t partlyTransparentPixels = 0;
 };
 
 class BitmapConversion {

@@ -22,6 +22,19 @@ EOutOfMemory::EOutOfMemory() : Exception("Zu wenig Arbeitsspeicher") {}
 
 EInvalidBitmap::EInvalidBitmap() : Exception("Keine unkomprimierte 24-Bit-Bitmap") {}
 
+std::string UnreadableImageMessage(ImageProblem problem) {
+    switch (problem) {
+        case ImageProblem::kUnknownFormat: return "Weder PNG-Bild noch Bitmap";
+        case ImageProblem::kUnsupportedBitmap: return "Keine unkomprimierte Bitmap mit 1, 4, 8, 16, 24 oder 32 Bit";
+        case ImageProblem::kDamagedBitmap: return "Beschädigte Bitmap";
+        case ImageProblem::kDamagedPng: return "Beschädigtes PNG-Bild";
+    }
+    return "Unlesbares Bild";
+}
+
+EUnreadableImage::EUnreadableImage(ImageProblem problem)
+    : Exception(UnreadableImageMessage(problem)), problem_(problem) {}
+
 std::string MessageForDisplay(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + ".";

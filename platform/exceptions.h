@@ -52,6 +52,28 @@ public:
     EInvalidBitmap();
 };
 
+// What is wrong with a source that the command-line converter, which reads
+// more than 24-bit bitmaps, cannot read. The message is chosen from the
+// problem by UnreadableImageMessage.
+enum class ImageProblem {
+    kUnknownFormat,      // neither a PNG image nor a bitmap
+    kUnsupportedBitmap,  // a bitmap of another depth, compressed, or an old header
+    kDamagedBitmap,      // fields that contradict each other
+    kDamagedPng,         // a broken signature, header, chunk or image data
+};
+
+class EUnreadableImage : public Exception {
+public:
+    explicit EUnreadableImage(ImageProblem problem);
+    ImageProblem Problem() const { return problem_; }
+
+private:
+    ImageProblem problem_;
+};
+
+// The one table from image problem to message (UTF-8).
+std::string UnreadableImageMessage(ImageProblem problem);
+
 // Codes the file layer raises itself, beside the system's own.
 namespace io_code {
 constexpr int kFileNotFound = 2;

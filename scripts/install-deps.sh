@@ -22,8 +22,8 @@ qemu_if_needed() {
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3) ;;
-    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 libstb-dev) ;;
+    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libstb-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
         libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
@@ -31,7 +31,7 @@ for part in "$@"; do
         libfontconfig1:i386)
       ;;
     wine-x86_64)
-      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
+      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libstb-dev
         wine wine64 xvfb xauth x11-utils fonts-wine imagemagick
         libx11-6 libxext6 libxcursor1 libxi6 libxrandr2 libxrender1
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the fuzzer's seed corpus into FOLDER: small bitmaps that convert,
-# small bitmaps broken in one way each, and every sample of the BMP Suite.
+# small bitmaps broken in one way each, small PNG images of every kind, and
+# every sample of the BMP Suite.
 # Usage: make-fuzz-seeds.sh FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,8 +86,47 @@ for bits in 1 4 8 16 32; do { header 2 2 54 40 "$bits"; pixels 2 2; } | seed "bi
 { header 65535 -65535; pixels 1 1; } | seed claims-65535x65535-top-down.bmp
 { header 1 65535; pixels 1 3; } | seed claims-1x65535.bmp
 
+# Small PNG images of every colour type and depth, plain and interlaced,
+# some with a tRNS chunk, compressed for real by Python's zlib.
+python3 - "$out" <<'PYTHON'
+import struct, sys, zlib
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+def png(width, height, depth, colour_type, interlace, rows, extra=b""):
+    head = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + extra
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+samples = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+depths = {0: (1, 2, 4, 8, 16), 2: (8, 16), 3: (1, 2, 4, 8), 4: (8, 16), 6: (8, 16)}
+adam7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+width, height = 5, 3
+for colour_type, kinds in depths.items():
+    for depth in kinds:
+        for interlace in (0, 1):
+            rows = b""
+            for x0, y0, dx, dy in adam7 if interlace else ((0, 0, 1, 1),):
+                columns = len(range(x0, width, dx))
+                row_bytes = (columns * samples[colour_type] * depth + 7) // 8
+                for y in range(y0, height, dy) if columns else ():
+                    # Each of the five filters, on varied bytes.
+                    rows += bytes([y % 5]) + bytes((x * 37 + y * 11) & 0xFF for x in range(row_bytes))
+            extra = b""
+            if colour_type == 3:
+                palette = bytes(i & 0xFF for i in range(3 * (1 << depth)))
+                extra = chunk(b"PLTE", palette) + chunk(b"tRNS", b"\x00\x80")
+            elif colour_type in (0, 2):
+                extra = chunk(b"tRNS", bytes(2 * samples[colour_type]))
+            name = "good-%d-%d%s.png" % (colour_type, depth, "-interlaced" if interlace else "")
+            with open("%s/%s" % (sys.argv[1], name), "wb") as f:
+                f.write(png(width, height, depth, colour_type, interlace, rows, extra))
+PYTHON
+
 # Every sample of the suite, named after its group.
-for sample in tests/data/bmpsuite/*/*.bmp; do
+for sample in tests/data/bmpsuite/*/*.bmp tests/data/bmpsuite/*/*.png; do
   group=$(basename "$(dirname "$sample")")
   cp "$sample" "$out/suite-$group-$(basename "$sample")"
 done

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -173,6 +174,43 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
                            folder.File("many.bam") + " and show its first colour, pure green\n" + one +
                            ": warning: 1 colour (1 pixel) did not fit in the colour table of " +
                            folder.File("one.bam") + " and shows its first colour, pure green\n");
+}
+
+// A 2 x 1 RGBA image: one pixel half transparent, one opaque.
+test::Bytes PartlyTransparentPng() {
+    test::PngRecipe recipe;
+    recipe.width = 2;
+    recipe.height = 1;
+    recipe.samples = [](std::uint32_t x, std::uint32_t) {
+        return std::vector<std::uint32_t>{10, 20, 30, x == 0 ? 128u : 255u};
+    };
+    return test::BuildPng(recipe);
+}
+
+TEST(CommandLine, PartlyTransparentPixelsAreReported) {
+    test::TempFolder folder;
+    const std::string source = folder.Write("half.png", PartlyTransparentPng());
+    const CliRun run = Convert({source});
+    EXPECT_EQ(run.status, kExitConverted);
+    EXPECT_EQ(run.err, source + ": warning: 1 partly transparent pixel keeps its full colour in " +
+                           folder.File("half.bam") + "\n");
+}
+
+// With --strict, the window's rules: a 24-bit bitmap converts as without it,
+// anything else gets the window's message and is not written.
+TEST(CommandLine, StrictAcceptsWhatTheWindowAccepts) {
+    test::TempFolder folder;
+    const std::string png = folder.Write("a.png", PartlyTransparentPng());
+    test::Bytes eightBits = test::BuildBitmap(1, 1, {test::kBlack});
+    test::Put16(eightBits, 28, 8);
+    const std::string bitmap8 = folder.Write("b.bmp", eightBits);
+    const std::string bitmap24 = folder.Write("c.bmp", test::BuildBitmap(3, 1, {{1, 2, 3}}));
+    const CliRun run = Convert({"--strict", png, bitmap8, bitmap24});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_EQ(run.err,
+              png + ": Keine unkomprimierte 24-Bit-Bitmap.\n" + bitmap8 + ": Keine unkomprimierte 24-Bit-Bitmap.\n");
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"a.png", "b.bmp", "c.bam", "c.bmp"}));
+    EXPECT_EQ(Convert({png}).status, kExitConverted);
 }
 
 }  // namespace
