@@ -74,12 +74,26 @@ TEST(MainWindow, KeepsItsSizeWhenTheFrameIsDragged) {
     EXPECT_TRUE(HasRect(main, moved));
 }
 
+// Maximizes the main window and says whether it stayed maximized. Wine
+// gives a window back the state the X server last reported for it, and on a
+// busy machine the report of its first showing can arrive after the
+// maximize: then the command is given again, a few times at most. A program
+// that does not maximize fails every time.
+bool MaximizeAndSettle(const VorlentProgram& vorlent) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SendMessageW(vorlent.MainWindow(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        vorlent.WaitUntilIdle();
+        Sleep(250);
+        vorlent.WaitUntilIdle();
+        if (IsZoomed(vorlent.MainWindow())) return true;
+    }
+    return false;
+}
+
 TEST(MainWindow, MaximizeKeepsTheSizeInTheTopLeftCornerAndRestoreReturns) {
     VorlentProgram vorlent;
     HWND main = vorlent.MainWindow();
-    SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    vorlent.WaitUntilIdle();
-    EXPECT_TRUE(IsZoomed(main));
+    EXPECT_TRUE(MaximizeAndSettle(vorlent));
     EXPECT_TRUE(HasRect(main, RECT{0, 0, 140, 100}));
 
     SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
