@@ -245,8 +245,8 @@ TEST(InterruptedRun, TerminatedWhileWritingLeavesTheOlderOutputAndNothingElse) {
     }
     ASSERT_TRUE(caught) << "never caught while writing";
     // Wine removes the file when its last handle closes, a moment after the
-    // process is gone.
-    for (int wait = 0; wait < 100 && folder.Listing().size() > 2; ++wait) Sleep(20);
+    // process is gone (seconds, on a busy machine).
+    for (int wait = 0; wait < 500 && folder.Listing().size() > 2; ++wait) Sleep(20);
     EXPECT_EQ(test::ReadWholeFile(output), kOlder);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }
