@@ -97,30 +97,38 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
+// Starts the converter until one run is caught writing beside `source` and
+// ends it with `signal`. A run may finish before it is caught: `undo` puts
+// back what it changed, and it is tried again, 20 times at most. True once
+// a run was caught.
+template <typename Undo>
+bool SignalWhileWriting(int signal, const std::string& source, const std::string& output, const std::string& folder,
+                        const std::string& errorFile, Undo undo) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const pid_t child = StartConverter(source, output, errorFile);
+        if (child <= 0) return false;
+        while (!HoldsTemporaryIn(child, folder, source)) {
+            if (::waitpid(child, nullptr, WNOHANG) == child) break;
+        }
+        const bool sent = ::kill(child, signal) == 0;
+        const int status = WaitFor(child);
+        if (sent && WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
+            return true;
+        }
+        undo();  // it finished first
+    }
+    return false;
+}
+
 TEST(InterruptedRun, KilledOrInterruptedWhileWritingLeavesTheOlderOutputAndNothingElse) {
     TempFolder folder;
     const std::string source = folder.Write("in.bmp", LargeBitmap());
     const TempFolder logs;
     for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
         const std::string output = folder.Write("out.bam", kOlder);
-        // A run may finish before it is caught writing; a few tries make
-        // sure one is.
-        bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            const pid_t child = StartConverter(source, output, logs.File("err"));
-            ASSERT_GT(child, 0);
-            while (!HoldsTemporaryIn(child, folder.Path().string(), source)) {
-                if (::waitpid(child, nullptr, WNOHANG) == child) break;
-            }
-            caught = ::kill(child, signal) == 0;
-            const int status = WaitFor(child);
-            if (!WIFSIGNALED(status)) {
-                caught = false;  // it finished first
-                folder.Write("out.bam", kOlder);
-                continue;
-            }
-            EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
-        }
+        const bool caught = SignalWhileWriting(signal, source, output, folder.Path().string(), logs.File("err"),
+                                               [&] { folder.Write("out.bam", kOlder); });
         ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
         EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
         EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"})) << strsignal(signal);
@@ -137,22 +145,8 @@ TEST(InterruptedRun, InterruptedWhileWritingIntoNewFoldersLeavesThemEmpty) {
     const std::string output = folder.File("new1/new2/out.bam");
     const TempFolder logs;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            const pid_t child = StartConverter(source, output, logs.File("err"));
-            ASSERT_GT(child, 0);
-            while (!HoldsTemporaryIn(child, folder.Path().string(), source)) {
-                if (::waitpid(child, nullptr, WNOHANG) == child) break;
-            }
-            caught = ::kill(child, signal) == 0;
-            const int status = WaitFor(child);
-            if (!WIFSIGNALED(status)) {
-                caught = false;  // it finished first
-                fs::remove(output);
-                continue;
-            }
-            EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
-        }
+        const bool caught = SignalWhileWriting(signal, source, output, folder.Path().string(), logs.File("err"),
+                                               [&] { fs::remove(output); });
         ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
         EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "new1"})) << strsignal(signal);
         EXPECT_TRUE(fs::is_directory(folder.Path() / "new1" / "new2")) << strsignal(signal);
