@@ -25,9 +25,9 @@ SIZE, SCALE = 24, 8
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The sprite reader and the PNG writer of the colour-limit picture.
-spec = importlib.util.spec_from_file_location("colour_limit", os.path.join(ROOT, "scripts", "draw-colour-limit.py"))
-colour_limit = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(colour_limit)
+module_source = importlib.util.spec_from_file_location("colour_limit", os.path.join(ROOT, "scripts", "draw-colour-limit.py"))
+colour_limit = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(colour_limit)
 colour_limit.WIDTH, colour_limit.HEIGHT, colour_limit.SCALE = SIZE, SIZE, SCALE
 
 
