@@ -44,9 +44,8 @@ private:
 
 }  // namespace
 
-ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath) {
+ConversionSummary ConvertOpenedBitmap(RawFile& source, const std::string& outputPath) {
     try {
-        RawFile source = RawFile::OpenForReading(sourcePath);
         BitmapConversion conversion(source);
         // The output is never the source, however its path is spelled: the
         // replacement refuses the source's file when it finds it in the
@@ -61,6 +60,15 @@ ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::st
     } catch (const std::bad_alloc&) {
         // Buffers and names, too, can run out of memory: one message for all.
         throw EOutOfMemory();
+    }
+}
+
+ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath) {
+    try {
+        RawFile source = RawFile::OpenForReading(sourcePath);
+        return ConvertOpenedBitmap(source, outputPath);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();  // the source's name, too, takes memory
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/bitmap_conversion.h"
+#include "platform/raw_file.h"
 
 namespace vorlent {
 
@@ -34,5 +35,9 @@ void RunConversion(SourceFileChooser& dialog);
 // it, however spelled, is refused with code 5. A failure on the output's
 // side carries the output's path as its file name.
 ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath);
+
+// The same for a bitmap already open, read from its start; it is closed
+// before the output takes its place.
+ConversionSummary ConvertOpenedBitmap(RawFile& source, const std::string& outputPath);
 
 }  // namespace vorlent

@@ -48,14 +48,12 @@ ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::str
     FileIdentity identity;
     try {
         RawFile source = RawFile::OpenForReading(sourcePath);
-        if (IsStreamedBitmap(source)) {
-            source.Close();
-            return ConvertBitmapFile(sourcePath, outputPath);
-        }
+        const bool streamed = IsStreamedBitmap(source);
+        source.Seek(0);
+        if (streamed) return ConvertOpenedBitmap(source, outputPath);
         // The source is never to be changed: the replacement refuses this
         // file when it finds it in the output's place, however named.
         identity = IdentityOf(source);
-        source.Seek(0);
         image = DecodeImage(source);
         source.Close();
     } catch (const std::bad_alloc&) {
