@@ -2,7 +2,7 @@
 // without computing anything, and with nothing the system does not need for
 // it. It reads the whole source, writes BYTES bytes to a new file beside the
 // output, pushes them to the disk once and renames that file over the output,
-// in plain read(2) and write(2) calls of 1 MiB, not through the converter's
+// in plain read(2) and write(2) calls of 128 KiB, not through the converter's
 // file layer: whatever that layer costs shows in convert/floor instead of
 // hiding in the floor.
 //
@@ -20,7 +20,10 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1024 * 1024;
+// The block size at which this program ran fastest (64 KiB to 1 MiB tried):
+// a block that stays in the processor's cache is copied in and out faster,
+// and costs fewer first touches of fresh pages.
+constexpr std::size_t kBlock = 128 * 1024;
 
 [[noreturn]] void Fail(const char* what, const std::string& path) {
     std::fprintf(stderr, "vorlent-floor: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
