@@ -11,7 +11,7 @@ BitmapConversion::BitmapConversion(ByteSource& source)
       // A pixel's value never changes once given, so each block of rows
       // goes to its place in the output as soon as it is read, and only a
       // block's worth of values is ever held, whatever the size of the
-      // image. At most 1 MiB plus a row, far below what a 32-bit size_t
+      // image. At most 256 KiB plus a row, far below what a 32-bit size_t
       // holds.
       stream_(CreateIndexStream(std::int64_t(RowsPerWrite(layout_.frame) * layout_.frame.width))) {}
 

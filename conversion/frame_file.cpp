@@ -13,7 +13,7 @@ constexpr std::uint32_t kFrameEntryOffset = 24;
 constexpr std::uint32_t kPaletteOffset = 36;
 constexpr std::uint32_t kFrameLookupOffset = 1060;
 constexpr std::size_t kTableOffset = 40;
-constexpr std::size_t kMinimumWrite = 1024 * 1024;
+constexpr std::size_t kMinimumWrite = 256 * 1024;
 
 std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const ColourTable& table) {
     std::array<std::uint8_t, kFrameDataOffset> head{};

@@ -34,9 +34,11 @@ namespace vorlent {
 constexpr std::uint32_t kFrameDataOffset = 1064;
 
 // How many rows WriteFrameFile should be given at a time (the whole frame,
-// if it is smaller): enough for at least 1 MiB of frame bytes, so each write
-// is large enough for the file layer to send on to the disk while the next
-// block is read.
+// if it is smaller): enough for at least 256 KiB of frame bytes. Large
+// enough that writes are few, small enough that the rows stay in the
+// processor's cache while they are turned over and written, and that few
+// fresh pages are touched, which is dear where the system runs in a virtual
+// machine (14 microseconds a page has been measured).
 std::size_t RowsPerWrite(const FrameSize& size);
 
 // Writes the frame bytes of the whole rows `stream` holds (numbered in file
