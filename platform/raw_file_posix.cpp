@@ -23,25 +23,6 @@ int Descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// Writes of at least this many bytes start their way to the disk at once.
-constexpr std::size_t kWriteBackStart = 1024 * 1024;
-
-// Has the system start writing the `count` bytes just written, without
-// waiting, so the disk works while the rest of the file is produced and the
-// flush before the replace finds little left to do. Only a head start: a
-// failure here is ignored, because the flush reports any write the disk
-// refused.
-void StartWriteBack(int fd, std::size_t count) {
-#ifdef SYNC_FILE_RANGE_WRITE
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    const auto length = static_cast<off_t>(count);
-    if (end >= length) (void)::sync_file_range(fd, end - length, length, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-    (void)count;
-#endif
-}
-
 }  // namespace
 
 RawFile RawFile::OpenForReading(const std::string& path) {
@@ -100,7 +81,6 @@ void RawFile::ReadExact(void* buffer, std::size_t count) {
 
 void RawFile::WriteExact(const void* buffer, std::size_t count) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    const std::size_t total = count;
     while (count > 0) {
         ssize_t put = ::write(Descriptor(handle_), bytes, count);
         if (put < 0) {
@@ -111,7 +91,6 @@ void RawFile::WriteExact(const void* buffer, std::size_t count) {
         bytes += put;
         count -= static_cast<std::size_t>(put);
     }
-    if (total >= kWriteBackStart) StartWriteBack(Descriptor(handle_), total);
 }
 
 void RawFile::Seek(std::int64_t position) {

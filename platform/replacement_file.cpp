@@ -12,7 +12,10 @@ namespace vorlent {
 namespace steps = replacement_steps;
 
 ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& keep, TemporaryKind kind)
-    : name_(NameOf(target)), keep_(keep), kind_(kind) {
+    : name_(NameOf(target)),
+      keep_(keep),
+      kind_(kind),
+      flush_(steps::FlushesWhileWriting() ? std::function<void()>([this] { file_.Flush(); }) : nullptr) {
     CheckPathLength(target);
     // A path that ends in a delimiter names a folder.
     if (name_.empty()) throw EInOutError(io_code::kAccessDenied);
@@ -52,6 +55,7 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::WriteExact(const void* buffer, std::size_t count) {
     file_.WriteExact(buffer, count);
+    flush_.Written(count);
 }
 
 void ReplacementFile::Seek(std::int64_t position) {
@@ -60,6 +64,7 @@ void ReplacementFile::Seek(std::int64_t position) {
 
 void ReplacementFile::Commit() {
     // A full disk shows here, while the older output is still in place.
+    flush_.Finish();
     file_.Flush();
     if (naming_ != Naming::Final) {
         // The target may have changed since it was first looked at.
@@ -124,6 +129,7 @@ FileIdentity ReplacementFile::LookAtTarget() const {
 }
 
 void ReplacementFile::Discard() noexcept {
+    flush_.Stop();
     // A file marked for deletion goes as it is closed.
     file_ = RawFile();
     if (!claimedName_.empty()) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/background_flush.h"
 #include "platform/byte_sink.h"
 #include "platform/file_identity.h"
 #include "platform/raw_file.h"
@@ -73,6 +74,9 @@ private:
     TemporaryKind kind_;
     Folder folder_;
     RawFile file_;
+    // Flushes file_ while it is written, where the system gains by it;
+    // stopped before file_ is closed.
+    BackgroundFlush flush_;
     Naming naming_ = Naming::Unnamed;
     std::string claimedName_;  // a name made for the file, removed unless committed
     bool markedForDeletion_ = false;

@@ -54,6 +54,10 @@ void Replace(const Folder& folder, const std::string& from, const std::string& t
 // Removes `name` from the folder; says nothing either way.
 void RemoveQuietly(const Folder& folder, const std::string& name) noexcept;
 
+// Whether the new file is flushed stretch by stretch while it is written
+// (BackgroundFlush), so the disk stores it while the rest is computed.
+bool FlushesWhileWriting();
+
 // Makes the folder's new entry durable (where the system needs telling).
 void SyncFolder(const Folder& folder) noexcept;
 

@@ -150,6 +150,10 @@ void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
     (void)::unlinkat(Descriptor(folder.handle), name.c_str(), 0);
 }
 
+bool FlushesWhileWriting() {
+    return true;
+}
+
 void SyncFolder(const Folder& folder) noexcept {
     (void)::fsync(Descriptor(folder.handle));
 }

@@ -148,6 +148,14 @@ void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
 }
 
 // MOVEFILE_WRITE_THROUGH has made the new entry durable.
+// No: NTFS fills the part of a new file below a write with zeros first, and
+// a bottom-up frame is written from its end, so the first early flush would
+// put nearly a whole frame of zeros on the disk before the frame itself.
+// Flushed once, at the end, the zeros are overwritten while still cached.
+bool FlushesWhileWriting() {
+    return false;
+}
+
 void SyncFolder(const Folder&) noexcept {}
 
 std::string TemporaryName(std::uint64_t n) {
