@@ -12,9 +12,9 @@ BackgroundFlush::~BackgroundFlush() {
 }
 
 void BackgroundFlush::Written(std::size_t count) {
-    written_ += count;
-    if (written_ - requested_ < kStretch || noWorker_) return;
-    requested_ = written_;
+    sinceLastRequest_ += count;
+    if (sinceLastRequest_ < kStretch || noWorker_) return;
+    sinceLastRequest_ = 0;
     if (!worker_) {
         try {
             worker_ = std::make_unique<WorkerThread>([this] { FlushWhenAsked(); });

@@ -34,8 +34,8 @@ public:
     BackgroundFlush(const BackgroundFlush&) = delete;
     BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
-    // Counts `count` bytes just written; once a stretch more than the last
-    // flush covers is written, the worker starts another flush.
+    // Counts `count` bytes just written; once a stretch has been written
+    // since a flush was last asked for, the worker is asked for another.
     void Written(std::size_t count);
     // Waits for the flushes under way, then raises the failure of any of
     // them, so that a disk that refused a stretch is reported even where the
@@ -48,8 +48,7 @@ private:
     void FlushWhenAsked();
 
     std::function<void()> flush_;
-    std::uint64_t written_ = 0;    // by the writing thread only
-    std::uint64_t requested_ = 0;  // written_ when the last flush was asked for
+    std::uint64_t sinceLastRequest_ = 0;  // bytes written since a flush was last asked for
 
     std::mutex mutex_;
     std::condition_variable asked_;

@@ -17,7 +17,7 @@ public:
     // no thread.
     explicit WorkerThread(std::function<void()> work);
     // Waits for the work to end; the work must be told to end first.
-    ~WorkerThread();
+    ~WorkerThread() { thread_.join(); }
 
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;

@@ -36,8 +36,4 @@ std::thread StartWithSignalsBlocked(std::function<void()> work) {
 
 WorkerThread::WorkerThread(std::function<void()> work) : thread_(StartWithSignalsBlocked(std::move(work))) {}
 
-WorkerThread::~WorkerThread() {
-    thread_.join();
-}
-
 }  // namespace vorlent

@@ -8,8 +8,4 @@ namespace vorlent {
 // worker needs nothing held back.
 WorkerThread::WorkerThread(std::function<void()> work) : thread_(std::move(work)) {}
 
-WorkerThread::~WorkerThread() {
-    thread_.join();
-}
-
 }  // namespace vorlent
