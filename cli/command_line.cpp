@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -58,6 +60,31 @@ int Answer(std::ostream& out, std::ostream& err, const char* text) {
     return kExitConverted;
 }
 
+// A file name as printed in a message: each control character (a newline,
+// a tab, an escape) as its C escape ("\n", "\t", "\x1b"), so that one
+// message stays one line and a terminal shows the name as it is. Everything
+// else, a backslash too, is printed as it is.
+std::string Printable(const std::string& name) {
+    std::string printed;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            printed += c;
+        } else if (c == '\n') {
+            printed += "\\n";
+        } else if (c == '\r') {
+            printed += "\\r";
+        } else if (c == '\t') {
+            printed += "\\t";
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            printed += escaped;
+        }
+    }
+    return printed;
+}
+
 // "1 colour", "2 colours".
 std::string Counted(std::uint64_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
@@ -96,48 +123,57 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             output = arguments[++i];
             if (output->empty()) return UsageError(err, "-o needs an output file, not an empty name");
         } else {
-            return UsageError(err, "unknown option " + argument);
+            return UsageError(err, "unknown option " + Printable(argument));
         }
     }
     if (sources.empty()) return UsageError(err, "no source given");
     if (output && sources.size() > 1) return UsageError(err, "-o allows one source only");
 
     int status = kExitConverted;
-    // Each output written so far, with its source: a later source whose
-    // output is one of them ("pic.bmp pic.dib") would silently replace it.
-    std::vector<std::pair<std::string, std::string>> written;
+    // Each output written so far, by its path and by its identity, with its
+    // source: a later source whose output is one of them ("pic.bmp
+    // pic.dib") would silently replace it. Looked up, not scanned, so a
+    // batch takes time in proportion to its sources.
+    std::map<std::string, std::string> writtenPaths;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> writtenFiles;
     for (const std::string& source : sources) {
         const std::string target = output ? *output : OutputBesideSource(source);
-        const std::string* clash = nullptr;
-        for (const auto& [earlierOutput, earlierSource] : written) {
-            if (earlierOutput == target || IsSameFile(earlierOutput, target)) clash = &earlierSource;
+        const std::string* earlier = nullptr;
+        if (const auto byPath = writtenPaths.find(target); byPath != writtenPaths.end()) {
+            earlier = &byPath->second;
+        } else if (const FileIdentity identity = IdentityOfPath(target); identity.known) {
+            const auto byFile = writtenFiles.find({identity.volume, identity.index});
+            if (byFile != writtenFiles.end()) earlier = &byFile->second;
         }
-        if (clash) {
-            err << source << ": output " << target << " was already written from " << *clash
-                << " in this run; not replaced\n";
+        if (earlier) {
+            err << Printable(source) << ": output " << Printable(target) << " was already written from "
+                << Printable(*earlier) << " in this run; not replaced\n";
             status = kExitSomeFailed;
             continue;
         }
         try {
             // Under --strict, exactly the window's conversion and answers.
             const ConversionSummary summary = strict ? ConvertBitmapFile(source, target) : convert(source, target);
-            written.emplace_back(target, source);
+            writtenPaths.emplace(target, source);
+            const FileIdentity identity = IdentityOfPath(target);
+            if (identity.known) writtenFiles.emplace(std::make_pair(identity.volume, identity.index), source);
             if (summary.unplacedColours > 0) {
                 const bool one = summary.unplacedColours == 1;
-                err << source << ": warning: " << Counted(summary.unplacedColours, "colour", "colours") << " ("
-                    << Counted(summary.unplacedPixels, "pixel", "pixels") << ") did not fit in the colour table of "
-                    << target << " and " << (one ? "shows" : "show") << " its first colour, pure green\n";
+                err << Printable(source) << ": warning: " << Counted(summary.unplacedColours, "colour", "colours")
+                    << " (" << Counted(summary.unplacedPixels, "pixel", "pixels")
+                    << ") did not fit in the colour table of " << Printable(target) << " and "
+                    << (one ? "shows" : "show") << " its first colour, pure green\n";
             }
             if (summary.partlyTransparentPixels > 0) {
                 const bool one = summary.partlyTransparentPixels == 1;
-                err << source << ": warning: "
+                err << Printable(source) << ": warning: "
                     << Counted(summary.partlyTransparentPixels, "partly transparent pixel", "partly transparent pixels")
-                    << (one ? " keeps its" : " keep their") << " full colour in " << target << "\n";
+                    << (one ? " keeps its" : " keep their") << " full colour in " << Printable(target) << "\n";
             }
         } catch (...) {
             const FailureReport failure = ReportCurrentException();
             const std::string& blamed = failure.fileName.empty() ? source : failure.fileName;
-            err << blamed << ": " << MessageForDisplay(failure.message) << "\n";
+            err << Printable(blamed) << ": " << MessageForDisplay(failure.message) << "\n";
             status = kExitSomeFailed;
         }
     }

@@ -54,6 +54,7 @@ ConversionSummary ConvertOpenedBitmap(RawFile& source, const std::string& output
         OnOutputSide(outputPath, [&] { output = std::make_unique<ReplacementFile>(outputPath, IdentityOf(source)); });
         OutputSink sink(*output, outputPath);
         const ConversionSummary summary = conversion.WriteTo(sink);
+        CheckUnchangedSinceOpened(source);
         source.Close();
         OnOutputSide(outputPath, [&] { output->Commit(); });
         return summary;

@@ -55,6 +55,7 @@ ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::str
         // file when it finds it in the output's place, however named.
         identity = IdentityOf(source);
         image = DecodeImage(source);
+        CheckUnchangedSinceOpened(source);
         source.Close();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();

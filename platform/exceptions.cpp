@@ -10,6 +10,8 @@ std::string InOutErrorMessage(int code) {
         case io_code::kAccessDenied: return "Dateizugriff verweigert";
         case io_code::kReadBeyondEnd: return "Versuch hinter dem Dateiende zu lesen";
         case io_code::kShortWrite: return "Zu wenig Speicherplatz";
+        case io_code::kSourceChanged: return "Die Quelldatei wurde beim Lesen geändert";
+        case io_code::kOutputInUse: return "Die Ausgabedatei wird gerade von einem anderen Programm benutzt";
         default: return "E/A-Fehler " + std::to_string(code);
     }
 }

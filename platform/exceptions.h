@@ -101,6 +101,11 @@ constexpr int kFileTooLarge = 223;
 constexpr int kDeviceIoError = 1117;
 constexpr int kTooManyLinks = 1142;
 constexpr int kCannotResolveName = 1921;
+// Failures the file layer names itself, which no system has a code for: bit
+// 29 set, as Windows leaves it to programs, and above every POSIX error
+// number kUnmappedErrnoBit is combined with.
+constexpr int kSourceChanged = 0x20010001;  // the source changed while it was read
+constexpr int kOutputInUse = 0x20010002;    // another program holds the output it was to replace
 }  // namespace io_code
 
 // The one table from file-error code to message (UTF-8).

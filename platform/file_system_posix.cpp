@@ -12,6 +12,7 @@
 #include "platform/file_moves.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/stat_identity.h"
 
 namespace vorlent {
 
@@ -21,11 +22,21 @@ namespace {
     throw EInOutError(CodeFromErrno(errno, path));
 }
 
-FileIdentity IdentityOfStat(const struct stat& info) {
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 }  // namespace
+
+FileStamp StampOfStat(const struct stat& info) {
+    return FileStamp{static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim),
+                     true};
+}
+
+FileIdentity IdentityOfStat(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true,
+                        StampOfStat(info)};
+}
 
 bool IsPathDelimiter(char c) {
     return c == '/';
@@ -65,10 +76,14 @@ FileIdentity IdentityOf(const RawFile& file) {
     return IdentityOfStat(info);
 }
 
+FileIdentity IdentityOfPath(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return FileIdentity();
+    return IdentityOfStat(info);
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat first, second;
-    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-    return IdentityOfStat(first) == IdentityOfStat(second);
+    return IdentityOfPath(a) == IdentityOfPath(b);
 }
 
 }  // namespace vorlent

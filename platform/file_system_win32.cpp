@@ -5,6 +5,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_moves.h"
 #include "platform/folders.h"
+#include "platform/handle_identity.h"
 #include "platform/paths.h"
 #include "platform/utf16.h"
 
@@ -19,11 +20,26 @@ namespace {
 FileIdentity IdentityOfHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info)) return FileIdentity();
-    return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+    return IdentityOfInformation(info);
 }
 
-// The identity of an existing file; unknown when it cannot be opened even
-// for its attributes.
+std::int64_t Ticks(const FILETIME& time) {
+    return std::int64_t(std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+}
+
+}  // namespace
+
+FileStamp StampOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+    return FileStamp{std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow, Ticks(info.ftLastWriteTime),
+                     Ticks(info.ftCreationTime), true};
+}
+
+FileIdentity IdentityOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+    return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true,
+                        StampOfInformation(info)};
+}
+
+// Unknown when the file cannot be opened even for its attributes.
 FileIdentity IdentityOfPath(const std::string& path) {
     HANDLE handle = CreateFileW(Utf16FromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -32,8 +48,6 @@ FileIdentity IdentityOfPath(const std::string& path) {
     CloseHandle(handle);
     return identity;
 }
-
-}  // namespace
 
 bool IsPathDelimiter(char c) {
     return c == '\\' || c == '/';

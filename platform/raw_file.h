@@ -15,12 +15,29 @@
 
 namespace vorlent {
 
+// What the system reports of a file's contents without reading them: its
+// size and the times of its last change (on Windows, its last write and its
+// creation, which a copy does not keep). A file whose stamp is the same at
+// two moments was not changed in between, to the grain of the file
+// system's clock.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool known = false;
+
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        return a.known == b.known && a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+    }
+    friend bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+};
+
 class RawFile : public ByteSource, public ByteSink {
 public:
     // An existing file, opened for reading only and shared with other
     // readers and writers, so a read-only or busy source still converts.
     // Anything but a regular file (a folder, a FIFO, a device) is refused
-    // with code 5 without waiting for it.
+    // with code 5 without waiting for it. Its stamp is taken as it opens.
     static RawFile OpenForReading(const std::string& path);
 
     // A new file that must not exist yet; fails with the system's
@@ -51,9 +68,15 @@ public:
     // The system's code for "the file already exists" (CreateNew).
     static int FileExistsCode();
 
+    // The stamp of the open file now (unknown when the system cannot say).
+    FileStamp Stamp() const;
+    // Its stamp when OpenForReading opened it (unknown for other files).
+    const FileStamp& StampWhenOpened() const { return opened_; }
+
 private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
+    FileStamp opened_;
 };
 
 }  // namespace vorlent

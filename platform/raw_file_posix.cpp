@@ -10,6 +10,7 @@
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
+#include "platform/stat_identity.h"
 
 namespace vorlent {
 
@@ -36,6 +37,7 @@ RawFile RawFile::OpenForReading(const std::string& path) {
     RawFile file(fd);
     if (::fstat(fd, &info) != 0) Raise(path);
     if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied);
+    file.opened_ = StampOfStat(info);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) Raise(path);
     return file;
@@ -51,14 +53,22 @@ int RawFile::FileExistsCode() {
     return CodeFromErrno(EEXIST);
 }
 
-RawFile::RawFile(RawFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+RawFile::RawFile(RawFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), opened_(std::exchange(other.opened_, FileStamp())) {}
 
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
     if (this != &other) {
         if (IsOpen()) ::close(Descriptor(handle_));
         handle_ = std::exchange(other.handle_, kClosed);
+        opened_ = std::exchange(other.opened_, FileStamp());
     }
     return *this;
+}
+
+FileStamp RawFile::Stamp() const {
+    struct stat info;
+    if (!IsOpen() || ::fstat(Descriptor(handle_), &info) != 0) return FileStamp();
+    return StampOfStat(info);
 }
 
 RawFile::~RawFile() {

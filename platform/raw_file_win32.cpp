@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/handle_identity.h"
 #include "platform/raw_file.h"
 #include "platform/utf16.h"
 
@@ -35,6 +36,7 @@ RawFile RawFile::OpenForReading(const std::string& path) {
     // A device ("NUL", "COM1") or a pipe is no bitmap file, and reading one
     // may wait for ever.
     if (GetFileType(Win32Handle(file.handle_)) != FILE_TYPE_DISK) throw EInOutError(io_code::kAccessDenied);
+    file.opened_ = file.Stamp();
     return file;
 }
 
@@ -46,14 +48,22 @@ int RawFile::FileExistsCode() {
     return ERROR_FILE_EXISTS;
 }
 
-RawFile::RawFile(RawFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+RawFile::RawFile(RawFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), opened_(std::exchange(other.opened_, FileStamp())) {}
 
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
     if (this != &other) {
         if (IsOpen()) CloseHandle(Win32Handle(handle_));
         handle_ = std::exchange(other.handle_, kClosed);
+        opened_ = std::exchange(other.opened_, FileStamp());
     }
     return *this;
+}
+
+FileStamp RawFile::Stamp() const {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!IsOpen() || !GetFileInformationByHandle(Win32Handle(handle_), &info)) return FileStamp();
+    return StampOfInformation(info);
 }
 
 RawFile::~RawFile() {

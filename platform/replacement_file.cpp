@@ -24,7 +24,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
     ForceDirectories(FolderOf(target));
     try {
         folder_ = steps::OpenFolder(FolderOf(target));
-        const FileIdentity existing = LookAtTarget();
+        LookAtTarget();
         if (kind_ == TemporaryKind::LeastLeftBehind) {
             // Named only when complete, so a killed run leaves nothing.
             file_ = steps::CreateUnnamed(folder_);
@@ -33,14 +33,9 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
                 return;
             }
         }
-        if (!existing.known) {
-            if (TryClaim(name_, false)) {
-                naming_ = Naming::Final;
-                return;
-            }
-            // Made by someone else since it was looked at: replaced as any
-            // older output is, once looked at again.
-        }
+        // Never the output's name, not even where no output exists yet:
+        // removed on failure, a name only this run uses cannot stand for
+        // another run's output that was moved there meanwhile.
         ClaimTemporaryName(false);
         naming_ = Naming::Temporary;
     } catch (...) {
@@ -66,19 +61,20 @@ void ReplacementFile::Commit() {
     // A full disk shows here, while the older output is still in place.
     flush_.Finish();
     file_.Flush();
-    if (naming_ != Naming::Final) {
-        // The target may have changed since it was first looked at.
-        const FileIdentity existing = LookAtTarget();
-        if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
-        if (naming_ == Naming::Unnamed) {
-            if (!existing.known && TryClaim(name_, true)) {
-                naming_ = Naming::Final;
-            } else {
-                // Named only now, the moment before the replace.
-                ClaimTemporaryName(true);
-                naming_ = Naming::Temporary;
-            }
+    // The target may have changed since it was first looked at.
+    const FileIdentity existing = LookAtTarget();
+    if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
+    if (naming_ == Naming::Unnamed) {
+        if (!existing.known && steps::TryLinkUnnamed(file_, folder_, name_)) {
+            // Complete, written through, and in its place by a link, which
+            // never replaces a file: closing it can lose nothing now.
+            file_ = RawFile();
+            Placed();
+            return;
         }
+        // Named only now, the moment before the replace.
+        ClaimTemporaryName(true);
+        naming_ = Naming::Temporary;
     }
     if (markedForDeletion_) {
         steps::KeepOnClose(file_);
@@ -87,13 +83,24 @@ void ReplacementFile::Commit() {
     // Closed before the file takes the target's place, so that a failure
     // to close is reported while the older output is still there.
     file_.Close();
-    if (naming_ == Naming::Temporary) steps::Replace(folder_, claimedName_, name_);
     {
+        // The temporary name is moved and forgotten as one step for the
+        // interrupt handler.
         const steps::InterruptsHeld held;
+        if (existing.known || !steps::TryMoveNew(folder_, claimedName_, name_)) {
+            // A file that appeared since it was looked at (another run's
+            // output) is replaced as an older output is, once looked at.
+            if (!existing.known) LookAtTarget();
+            steps::Replace(folder_, claimedName_, name_);
+        }
         steps::ForgetPending();
         claimedName_.clear();
     }
-    // Replaced: nothing from here on may fail.
+    Placed();
+}
+
+// Replaced: nothing from here on may fail.
+void ReplacementFile::Placed() noexcept {
     steps::SyncFolder(folder_);
     steps::CloseFolder(folder_);
 }
@@ -120,10 +127,11 @@ void ReplacementFile::ClaimTemporaryName(bool linkUnnamed) {
 
 // What the target's name stands for now, refused unless it is nothing or a
 // file that may be replaced. The source is never to be changed, so an output
-// that is the source, however it is spelled, is refused first.
+// that is the source, however it is spelled and however the file system
+// numbers it, is refused first.
 FileIdentity ReplacementFile::LookAtTarget() const {
     const FileIdentity existing = steps::LookAtTarget(folder_, name_);
-    if (existing == keep_) throw EInOutError(io_code::kAccessDenied);
+    if (MayBeSameFile(existing, keep_)) throw EInOutError(io_code::kAccessDenied);
     if (existing.known) steps::CheckMayReplace(folder_, name_);
     return existing;
 }

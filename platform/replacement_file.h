@@ -28,13 +28,16 @@ enum class TemporaryKind {
 // FIFO, a folder), a file that may not be written, and the file `keep` (the
 // source, whatever path names it) are refused with code 5 and never opened.
 //
-// Where no target exists, the new file gets the target's name in one step,
-// either when it is complete (an unnamed file on Linux) or at once, and is
-// removed again by every failure and by an interrupt. Where one exists, it
-// is written under a name of its own beside the target (on the same file
-// system, so the replace is one step), which it has only from just before
-// the replace (Linux) or from its making, then marked for deletion
-// (Windows). A replacement that is never committed leaves no file behind.
+// The new file never has the target's name before it is complete: it is
+// unnamed (Linux, where the file system allows) or has a temporary name of
+// this run's own beside the target (on the same file system, so the move is
+// one step), marked for deletion on Windows. A failure or an interrupt
+// removes only that name, which no other run uses, so it never takes away
+// another run's output. When complete, it gets the target's name: where no
+// target exists, by a step that never replaces a file (a link, or a move
+// that refuses to replace), so that a file that appeared meanwhile is looked
+// at first as an older output is; where one exists, by one replacing move.
+// A replacement that is never committed leaves no file behind.
 class ReplacementFile : public ByteSink {
 public:
     explicit ReplacementFile(const std::string& target, const FileIdentity& keep = FileIdentity(),
@@ -62,9 +65,10 @@ public:
 
 private:
     // How the new file is named so far.
-    enum class Naming { Unnamed, Final, Temporary };
+    enum class Naming { Unnamed, Temporary };
 
     bool TryClaim(const std::string& name, bool linkUnnamed);
+    void Placed() noexcept;
     void ClaimTemporaryName(bool linkUnnamed);
     FileIdentity LookAtTarget() const;
     void Discard() noexcept;
@@ -78,7 +82,7 @@ private:
     // stopped before file_ is closed.
     BackgroundFlush flush_;
     Naming naming_ = Naming::Unnamed;
-    std::string claimedName_;  // a name made for the file, removed unless committed
+    std::string claimedName_;  // the temporary name made for the file, removed unless committed
     bool markedForDeletion_ = false;
 };
 

@@ -32,14 +32,20 @@ void CheckMayReplace(const Folder& folder, const std::string& name);
 // or the file system has no such files.
 RawFile CreateUnnamed(const Folder& folder);
 
-// Makes `name` in the folder, new, open for writing; false (and `file`
-// untouched) when the name is taken. Where `markForDeletion`, and the
-// system can, the file goes with the process however that ends;
-// `marked` says whether it does.
+// Makes `name` (a temporary name) in the folder, new, open for writing;
+// false (and `file` untouched) when the name is taken. Where
+// `markForDeletion`, and the system can, the file goes with the process
+// however that ends; `marked` says whether it does.
 bool TryCreate(const Folder& folder, const std::string& name, bool markForDeletion, RawFile& file, bool& marked);
 
 // Gives an unnamed file `name` in the folder; false when the name is taken.
 bool TryLinkUnnamed(RawFile& file, const Folder& folder, const std::string& name);
+
+// Puts `from` in the place of `to`, both in the folder, unless `to` exists:
+// false then, and nothing moved. Never replaces a file, not even one that
+// appears while it runs, except where a file system allows neither a move
+// that refuses to replace nor a second link (see the POSIX steps).
+bool TryMoveNew(const Folder& folder, const std::string& from, const std::string& to);
 
 // Takes the deletion mark off again, so the file stays once closed.
 void KeepOnClose(RawFile& file);
@@ -48,7 +54,9 @@ void KeepOnClose(RawFile& file);
 // allowed; nothing where the system keeps none worth keeping).
 void TakeOverModeOf(RawFile& file, const Folder& folder, const std::string& name);
 
-// Puts `from` in the place of `to`, both in the folder, in one step.
+// Puts `from` in the place of `to`, both in the folder, in one step. Where
+// another program holds `to` for longer than a moment, fails with
+// io_code::kOutputInUse.
 void Replace(const Folder& folder, const std::string& from, const std::string& to);
 
 // Removes `name` from the folder; says nothing either way.

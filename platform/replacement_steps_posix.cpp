@@ -16,6 +16,7 @@
 #include "platform/exceptions.h"
 #include "platform/interrupts.h"
 #include "platform/replacement_steps.h"
+#include "platform/stat_identity.h"
 
 namespace vorlent {
 
@@ -78,7 +79,7 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
         Raise(folder, name);
     }
     if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied);
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+    return IdentityOfStat(info);
 }
 
 // A file this process may not write is not to be replaced either.
@@ -139,6 +140,37 @@ void TakeOverModeOf(RawFile& file, const Folder& folder, const std::string& name
         mode &= ~mode_t(S_ISUID | S_ISGID);
     }
     if (::fchmod(fd, mode) != 0) Raise(folder, name);
+}
+
+// Some file systems take no flags with a rename (NFS, and FUSE ones such as
+// bindfs and sshfs answer EINVAL), some no second link (vfat and exFAT
+// answer EPERM): each answer that means "not here" moves on to the next way.
+bool NotHere(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+bool TryMoveNew(const Folder& folder, const std::string& from, const std::string& to) {
+    const int dir = Descriptor(folder.handle);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (!NotHere(errno)) Raise(folder, to);
+#endif
+    // A link never replaces a file either; the temporary name goes after.
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+        (void)::unlinkat(dir, from.c_str(), 0);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    if (!NotHere(errno)) Raise(folder, to);
+    // Neither: a file system of this kind (a FUSE one with neither) leaves
+    // the moment between this look and the rename, in which a file that
+    // appears is replaced by this complete one.
+    struct stat info;
+    if (::fstatat(dir, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    if (errno != ENOENT) Raise(folder, to);
+    if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) Raise(folder, to);
+    return true;
 }
 
 void Replace(const Folder& folder, const std::string& from, const std::string& to) {

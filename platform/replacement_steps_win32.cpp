@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/exceptions.h"
+#include "platform/handle_identity.h"
 #include "platform/interrupts.h"
 #include "platform/replacement_steps.h"
 #include "platform/utf16.h"
@@ -39,14 +40,18 @@ CRITICAL_SECTION* PendingLock() {
 }
 std::wstring pendingPath;
 
-BOOL WINAPI OnConsoleInterrupt(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        // Held until the process ends, so the main thread cannot name a new
-        // file in between.
-        EnterCriticalSection(PendingLock());
-        if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
-    }
-    return FALSE;  // the default handler ends the process
+// Every console event ends the process (Ctrl+C, Ctrl+Break, the console
+// window closed, the user logging off, the system shutting down): this
+// handler ends it itself, with the status Windows gives a process ended by
+// Ctrl+C, since the default handler of some systems (Wine) ends it with 0,
+// which a script would read as success.
+BOOL WINAPI OnConsoleInterrupt(DWORD) {
+    // Held until the process ends, so the main thread cannot name a new
+    // file in between.
+    EnterCriticalSection(PendingLock());
+    if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 // Marks an open file for deletion when its last handle closes, or takes the
@@ -85,7 +90,7 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     if (!regular || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         throw EInOutError(io_code::kAccessDenied);
     }
-    return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow, true};
+    return IdentityOfInformation(info);
 }
 
 // Opened only to delete, never to write: a file another program holds open
@@ -132,10 +137,28 @@ void KeepOnClose(RawFile& file) {
 // is to be kept.
 void TakeOverModeOf(RawFile&, const Folder&, const std::string&) {}
 
+bool TryMoveNew(const Folder& folder, const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing file.
+    if (MoveFileExW(PathIn(folder, from).c_str(), PathIn(folder, to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    throw EInOutError(static_cast<int>(error));
+}
+
+// A file that is open, even one shared for deletion, cannot be replaced: the
+// look of another run at the same output holds it for a moment. A file held
+// for longer is another program's (or another run's that is slow to let
+// go), which the failure says.
 void Replace(const Folder& folder, const std::string& from, const std::string& to) {
-    if (!MoveFileExW(PathIn(folder, from).c_str(), PathIn(folder, to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        RaiseLastError();
+    const std::wstring source = PathIn(folder, from);
+    const std::wstring target = PathIn(folder, to);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+            throw EInOutError(static_cast<int>(error));
+        if (attempt == 100) throw EInOutError(io_code::kOutputInUse);
+        Sleep(10);
     }
 }
 

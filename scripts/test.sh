@@ -19,6 +19,19 @@ mkdir -p "$logs"
 . scripts/wine-session.sh
 . scripts/small-disk.sh
 
+# scripts/on-fuse.sh, run by the native test suites, writes here whether its
+# FUSE part ran, or why not.
+export VORLENT_FUSE_REPORT=$logs/fuse-report.txt
+
+# Takes down a FUSE mount of scripts/on-fuse.sh that a killed test left.
+fuse_leftovers_end() {
+  local mount
+  for mount in $(awk '$2 ~ "^/tmp/vorlent-fuse\\.[^/]*/mnt$" { print $2 }' /proc/mounts 2>/dev/null); do
+    fusermount3 -u "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+    rm -rf "$(dirname "$mount")" 2>/dev/null || true
+  done
+}
+
 # What the run did, for the summary at its end.
 step=""
 step_log=""
@@ -46,9 +59,15 @@ finish() {
   fi
   wine_session_end
   small_disk_end
+  fuse_leftovers_end
   echo "== summary"
   echo "Ran: $(joined "${done_parts[@]}")."
   [ -z "${NATIVE32_REASON:-}" ] || echo "32-bit native suite: $NATIVE32_REASON."
+  if [ -s "$VORLENT_FUSE_REPORT" ]; then
+    sed 's/^/FUSE part (output safety on a file system without unnamed files), /' "$VORLENT_FUSE_REPORT"
+  else
+    echo "FUSE part: did not run (no native suite reached it)."
+  fi
   [ ${#skipped_parts[@]} -eq 0 ] || echo "Skipped: $(joined "${skipped_parts[@]}")."
   [ $status -eq 0 ] || echo "Stopped at: $step."
   echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"

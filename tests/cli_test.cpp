@@ -102,6 +102,20 @@ TEST(CommandLine, ASecondSourceMayNotReplaceTheFirstOnesOutput) {
     EXPECT_EQ(test::ReadWholeFile(folder.File("other.bam")).size(), 1067u);
 }
 
+#ifndef _WIN32
+// A name with control characters in it (only POSIX names can hold them) is
+// printed with them escaped, so that each message stays one line that a
+// script can read and a terminal shows as it is.
+TEST(CommandLine, ControlCharactersInNamesAreEscaped) {
+    test::TempFolder folder;
+    const std::string missing = folder.File("two\nlines\t\x1b[2J\\.bmp");
+    const std::string shown = folder.File("two\\nlines\\t\\x1b[2J\\.bmp");
+    EXPECT_EQ(Convert({missing}).err, shown + ": Datei nicht gefunden.\n");
+    const std::string usage = Convert({"--a\rb"}).err;
+    EXPECT_EQ(usage.substr(0, usage.find('\n')), "vorlent-convert: unknown option --a\\rb");
+}
+#endif
+
 // A failure while writing names the output, not the source that was read
 // without fault.
 TEST(CommandLine, AFailureOnTheOutputSideNamesTheOutput) {

@@ -5,6 +5,7 @@
 // and the source is never changed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,11 @@
 #include "conversion/bitmap_reader.h"
 #include "conversion/colour_table.h"
 #include "conversion/conversion_run.h"
+#include "conversion/image_file_conversion.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/image_builders.h"
 #include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
@@ -222,6 +226,74 @@ TEST(SourceChangesWhileBeingRead, ShrinkingIsAShortRead) {
     std::string message;
     EXPECT_EQ(CodeRaisedBy([&] { ReadPixels(source, layout, table, stream, [](IndexStream&) {}); }, &message), 100);
     EXPECT_EQ(message, "Versuch hinter dem Dateiende zu lesen.");
+}
+
+// A source rewritten in place while it is converted would give an output
+// that mixes two versions of it: the run is refused with its message, and
+// the older output stays, whichever way the source is read (a 24-bit bitmap
+// streamed, a PNG image decoded whole). Another thread keeps writing the
+// source's last bytes again, each time with a new modification time; the
+// bytes stay as they were, so that every version is one the reader accepts
+// and only what the system reports of the file tells. A conversion that ran
+// between two writes is tried again.
+class Rewriter {
+public:
+    Rewriter(const std::string& path, const Bytes& bytes) : thread_([this, path, bytes] { Run(path, bytes); }) {}
+    ~Rewriter() {
+        stop_ = true;
+        thread_.join();
+    }
+    Rewriter(const Rewriter&) = delete;
+    Rewriter& operator=(const Rewriter&) = delete;
+
+private:
+    void Run(const std::string& path, const Bytes& bytes) {
+        const auto start = fs::last_write_time(fs::u8path(path));
+        std::fstream file(fs::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+        for (int n = 1; !stop_; ++n) {
+            const std::size_t at = bytes.size() - 1 - n % 1000;
+            file.seekp(static_cast<std::streamoff>(at));
+            file.put(static_cast<char>(bytes[at]));
+            file.flush();
+            fs::last_write_time(fs::u8path(path), start + std::chrono::seconds(n));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(SourceChangesWhileBeingRead, RewritingIsRefusedAndTheOlderOutputStays) {
+    struct Case {
+        const char* name;
+        Bytes source;
+    };
+    test::PngRecipe png;
+    png.width = png.height = 1024;
+    png.colourType = 2;
+    png.samples = [](std::uint32_t x, std::uint32_t y) { return std::vector<std::uint32_t>{x & 255, y & 255, 7}; };
+    const Case cases[] = {
+        {"StreamedBitmap", test::BuildBitmap(2048, 1024, {test::DistinctColour(1), test::DistinctColour(2)})},
+        {"DecodedPng", test::BuildPng(png)},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string source = folder.Write("in.img", c.source);
+        const std::string output = folder.File("out.bam");
+        int code = 0;
+        std::string message;
+        {
+            const Rewriter rewriter(source, c.source);
+            for (int attempt = 0; attempt < 20 && code == 0; ++attempt) {
+                folder.Write("out.bam", {'o', 'l', 'd'});
+                code = CodeRaisedBy([&] { ConvertImageFile(source, output); }, &message);
+            }
+        }
+        EXPECT_EQ(code, io_code::kSourceChanged) << c.name;
+        EXPECT_EQ(message, "Die Quelldatei wurde beim Lesen geändert.") << c.name;
+        EXPECT_EQ(test::ReadWholeFile(output), (Bytes{'o', 'l', 'd'})) << c.name;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.img", "out.bam"})) << c.name;
+    }
 }
 
 // ----------------------------------------------- an output that is the source

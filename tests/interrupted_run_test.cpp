@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/conversion_run.h"
 #include "platform/interrupts.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
@@ -121,6 +122,8 @@ bool SignalWhileWriting(int signal, const std::string& source, const std::string
     return false;
 }
 
+// Where the file system has no unnamed files, kill -9 leaves the run's
+// temporary file, under a name of its own, beside the older output.
 TEST(InterruptedRun, KilledOrInterruptedWhileWritingLeavesTheOlderOutputAndNothingElse) {
     TempFolder folder;
     const std::string source = folder.Write("in.bmp", LargeBitmap());
@@ -131,7 +134,13 @@ TEST(InterruptedRun, KilledOrInterruptedWhileWritingLeavesTheOlderOutputAndNothi
                                                [&] { folder.Write("out.bam", kOlder); });
         ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
         EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
-        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"})) << strsignal(signal);
+        std::vector<std::string> listing = folder.Listing();
+        if (signal == SIGKILL && !folder.HasUnnamedFiles() && listing.size() == 3 &&
+            listing[0].rfind(".vorlent-", 0) == 0) {
+            std::filesystem::remove(folder.Path() / listing[0]);
+            listing.erase(listing.begin());
+        }
+        EXPECT_EQ(listing, (std::vector<std::string>{"in.bmp", "out.bam"})) << strsignal(signal);
     }
 }
 
@@ -151,6 +160,56 @@ TEST(InterruptedRun, InterruptedWhileWritingIntoNewFoldersLeavesThemEmpty) {
         EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "new1"})) << strsignal(signal);
         EXPECT_TRUE(fs::is_directory(folder.Path() / "new1" / "new2")) << strsignal(signal);
         EXPECT_TRUE(fs::is_empty(folder.Path() / "new1" / "new2")) << strsignal(signal);
+    }
+}
+
+// Two runs to one output that does not exist yet: run A, with a large
+// source, is stopped while it writes, and run B writes the whole output. A
+// then ends early, by an interrupt or by its source cut short under it; B's
+// output must stay, since A removes only the file it made. (A run that
+// wrote under the output's name from the start removed B's output here.)
+TEST(InterruptedRun, ARunEndingEarlyLeavesTheOutputAnotherRunWroteMeanwhile) {
+    const Bytes large = LargeBitmap();
+    const Bytes small = test::BuildBitmap(3, 2, {test::DistinctColour(5), test::kGreen});
+    const TempFolder logs;
+    ConvertBitmapFile(logs.Write("s.bmp", small), logs.File("expected.bam"));
+    const Bytes expected = test::ReadWholeFile(logs.File("expected.bam"));
+    for (const int signal : {SIGTERM, 0}) {
+        const char* how = signal ? "interrupted" : "source cut short";
+        TempFolder folder;
+        const std::string big = folder.Write("big.bmp", large);
+        const std::string source = folder.Write("s.bmp", small);
+        const std::string output = folder.File("out.bam");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            folder.Write("big.bmp", large);
+            std::filesystem::remove(output);
+            const pid_t a = StartConverter(big, output, logs.File("a"));
+            ASSERT_GT(a, 0);
+            while (!HoldsTemporaryIn(a, folder.Path().string(), big)) {
+                if (::waitpid(a, nullptr, WNOHANG) == a) break;
+            }
+            // Held still, so that B surely finishes first.
+            ::kill(a, SIGSTOP);
+            const int b = WaitFor(StartConverter(source, output, logs.File("b")));
+            ASSERT_TRUE(WIFEXITED(b) && WEXITSTATUS(b) == 0) << how;
+            if (signal) {
+                ::kill(a, signal);
+            } else {
+                std::filesystem::resize_file(big, 100);
+            }
+            ::kill(a, SIGCONT);
+            const int status = WaitFor(a);
+            const bool endedEarly = signal ? WIFSIGNALED(status) && WTERMSIG(status) == signal
+                                           : WIFEXITED(status) && WEXITSTATUS(status) == 1;
+            // A run caught after its last read may have finished all the
+            // same: then its output is rightly the newer one.
+            std::error_code error;
+            caught = endedEarly && std::filesystem::file_size(output, error) != 1080 + 2048 * 2048;
+        }
+        ASSERT_TRUE(caught) << how << ": run A was never caught before it finished";
+        EXPECT_EQ(test::ReadWholeFile(output), expected) << how;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"big.bmp", "out.bam", "s.bmp"})) << how;
     }
 }
 

@@ -16,7 +16,9 @@
 #include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/raw_file.h"
 #include "platform/replacement_file.h"
+#include "platform/replacement_steps.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -102,32 +104,78 @@ TEST(OutputSafety, LeftoverTemporaryFilesNeitherBlockNorAreTouched) {
     EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam.7.tmp")), Bytes{'x'});
 }
 
-// Where no older output exists, the new file never has another name than
-// the output's: a named one has it from the start, an unnamed one gets it
-// when complete. Dropped half written, it leaves nothing.
-TEST(OutputSafety, ANewOutputHasNoTemporaryName) {
+// Where no older output exists, the new file never has the output's name
+// before it is complete (a failure removes only its own temporary name,
+// which then cannot be another run's output moved there meanwhile): an
+// unnamed one gets it when complete, a named one has a name of its own
+// until then. Dropped half written, it leaves nothing.
+TEST(OutputSafety, ANewOutputHasTheOutputsNameOnlyWhenComplete) {
     for (TemporaryKind kind : {TemporaryKind::LeastLeftBehind, TemporaryKind::Named}) {
         TempFolder folder;
         const std::string target = folder.File("out.bam");
-#ifdef _WIN32
-        // Windows has no unnamed files: the output's name from the start.
-        const bool named = true;
-#else
-        const bool named = kind == TemporaryKind::Named;
-#endif
+        const std::size_t named = kind == TemporaryKind::Named || !folder.HasUnnamedFiles() ? 1 : 0;
         {
             ReplacementFile dropped(target, FileIdentity(), kind);
             dropped.WriteExact("half", 4);
-            EXPECT_EQ(folder.Listing().size(), named ? 1u : 0u);
+            EXPECT_EQ(folder.Listing().size(), named);
+            EXPECT_FALSE(fs::exists(fs::u8path(target)));
         }
         EXPECT_TRUE(folder.Listing().empty());
         ReplacementFile kept(target, FileIdentity(), kind);
         kept.WriteExact("new", 3);
-        EXPECT_EQ(folder.Listing(), named ? std::vector<std::string>{"out.bam"} : std::vector<std::string>{});
+        EXPECT_EQ(folder.Listing().size(), named);
+        EXPECT_FALSE(fs::exists(fs::u8path(target)));
         kept.Commit();
         EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'n', 'e', 'w'}));
         EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
     }
+}
+
+// A file that appears at the output while the new one is written (another
+// run's output) is not blindly replaced, nor kept by mistake: it is looked
+// at as an older output is, so it is replaced when it may be and refused
+// when it is the source.
+TEST(OutputSafety, AFileThatAppearsAtTheOutputMeanwhileIsLookedAtFirst) {
+    for (TemporaryKind kind : {TemporaryKind::LeastLeftBehind, TemporaryKind::Named}) {
+        TempFolder folder;
+        const std::string target = folder.File("out.bam");
+        {
+            ReplacementFile replacement(target, FileIdentity(), kind);
+            replacement.WriteExact("new", 3);
+            folder.Write("out.bam", {'o', 't', 'h', 'e', 'r'});
+            EXPECT_EQ(RaisedBy([&] { replacement.Commit(); }).code, 0);
+        }
+        EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'n', 'e', 'w'}));
+        EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
+
+        fs::remove(fs::u8path(target));
+        const std::string source = folder.Write("in.bmp", SmallBitmap());
+        const RawFile opened = RawFile::OpenForReading(source);
+        {
+            ReplacementFile replacement(target, vorlent::IdentityOf(opened), kind);
+            replacement.WriteExact("new", 3);
+            fs::create_hard_link(fs::u8path(source), fs::u8path(target));
+            EXPECT_EQ(RaisedBy([&] { replacement.Commit(); }).code, 5);
+        }
+        EXPECT_EQ(test::ReadWholeFile(source), SmallBitmap());
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+    }
+}
+
+// The step that gives a complete file the name of an output that did not
+// exist never replaces a file, whichever way the file system lets it move
+// (a move that refuses to replace, or a link), and moves when it may.
+TEST(OutputSafety, MovingIntoANewPlaceNeverReplaces) {
+    TempFolder folder;
+    folder.Write("new", {'n'});
+    folder.Write("taken", {'t'});
+    replacement_steps::Folder opened = replacement_steps::OpenFolder(FolderOf(folder.File("new")));
+    EXPECT_FALSE(replacement_steps::TryMoveNew(opened, "new", "taken"));
+    EXPECT_EQ(test::ReadWholeFile(folder.File("taken")), Bytes{'t'});
+    EXPECT_TRUE(replacement_steps::TryMoveNew(opened, "new", "free"));
+    replacement_steps::CloseFolder(opened);
+    EXPECT_EQ(test::ReadWholeFile(folder.File("free")), Bytes{'n'});
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"free", "taken"}));
 }
 
 // Both kinds of temporary file leave nothing when the replacement is

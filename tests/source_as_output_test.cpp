@@ -5,6 +5,7 @@
 // source keeps every byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -113,6 +114,15 @@ const std::vector<Spelling>& Spellings() {
          [](const TempFolder& f, const std::string& s) {
              const std::string link = f.File("hard.bmp");
              return ::link(s.c_str(), link.c_str()) == 0 ? link : std::string();
+         }},
+        // The same file through the folder a FUSE mount shows (the tests'
+        // own, when scripts/on-fuse.sh runs them on one): another device,
+        // and on many such file systems other inode numbers.
+        {"ThroughTheFolderBehindAFuseMount",
+         [](const TempFolder& f, const std::string&) {
+             const char* back = std::getenv("VORLENT_FUSE_BACK");
+             if (!back || !*back) return std::string();
+             return std::string(back) + "/" + f.Path().filename().string() + "/long picture name.bmp";
          }},
 #endif
     };

@@ -6,6 +6,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace vorlent::test {
 
 namespace fs = std::filesystem;
@@ -42,6 +47,17 @@ std::vector<std::string> TempFolder::Listing() const {
     for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool TempFolder::HasUnnamedFiles() const {
+#if defined(_WIN32) || !defined(O_TMPFILE)
+    return false;
+#else
+    const int fd = ::open(path_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#endif
 }
 
 Bytes ReadWholeFile(const std::string& path) {

@@ -22,6 +22,9 @@ public:
     std::string Write(const std::string& name, const Bytes& bytes) const;
     // Names of the files in the folder, sorted.
     std::vector<std::string> Listing() const;
+    // Whether its file system makes files without a name (Linux's
+    // O_TMPFILE: not on FUSE, vfat, NFS; never on Windows).
+    bool HasUnnamedFiles() const;
 
 private:
     std::filesystem::path path_;
