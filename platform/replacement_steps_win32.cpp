@@ -146,19 +146,22 @@ bool TryMoveNew(const Folder& folder, const std::string& from, const std::string
 }
 
 // A file that is open, even one shared for deletion, cannot be replaced: the
-// look of another run at the same output holds it for a moment. A file held
-// for longer is another program's (or another run's that is slow to let
-// go), which the failure says.
+// look of another run at the same output holds it for a moment, and many
+// runs at once can hold it by turns for a while. One held for seconds is
+// another program's (or belongs to runs that keep taking turns), which the
+// failure says.
 void Replace(const Folder& folder, const std::string& from, const std::string& to) {
     const std::wstring source = PathIn(folder, from);
     const std::wstring target = PathIn(folder, to);
-    for (int attempt = 0;; ++attempt) {
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    for (DWORD pause = 1;; pause = pause < 64 ? pause * 2 : pause) {
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
         const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
             throw EInOutError(static_cast<int>(error));
-        if (attempt == 100) throw EInOutError(io_code::kOutputInUse);
-        Sleep(10);
+        }
+        if (GetTickCount64() > deadline) throw EInOutError(io_code::kOutputInUse);
+        Sleep(pause);
     }
 }
 
