@@ -155,6 +155,27 @@ TEST(ReadOnlySource, ConvertsAndIsNeverModified) {
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"cut.bmp", "good.bmp", "good.bmp.bam"}));
 }
 
+#ifndef _WIN32
+// An older output that may not be written is not replaced either: the run
+// fails before anything is written, and the file stays as it was.
+TEST(ReadOnlyOutput, IsRefusedAndStaysAsItWas) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const Bytes older = {'o', 'l', 'd'};
+    const std::string output = folder.Write("out.bam", older);
+    const ReadOnlyFile readOnly(output);
+    if (readOnly.CanBeOpenedForWriting()) {
+        GTEST_SKIP() << "this process may write read-only files (running as root?): run it as an "
+                        "unprivileged user, as scripts/test.sh does with setpriv";
+    }
+    std::string message;
+    EXPECT_EQ(CodeRaisedBy([&] { ConvertBitmapFile(source, output); }, &message), 5);
+    EXPECT_EQ(message, "Dateizugriff verweigert.");
+    EXPECT_EQ(test::ReadWholeFile(output), older);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
+#endif
+
 // ------------------------------------------- source changes after the choice
 
 // An open-file dialog after which another program changes the chosen file

@@ -377,10 +377,12 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
     TempFolder folder;
     const std::string source = folder.Write("in.bmp", SmallBitmap());
     const bool root = ::geteuid() == 0;
-    for (mode_t mode : {0600, 0640, 0604, 0755}) {
+    // With the set-user-ID, set-group-ID and sticky bits: the owner and
+    // group are kept too, so those bits still mean what they meant.
+    for (mode_t mode : {0600, 0640, 0604, 0755, 02664, 04755, 01644}) {
         const std::string output = folder.Write("out.bam", {'o', 'l', 'd'});
-        ASSERT_EQ(::chmod(output.c_str(), mode), 0);
-        // Only root may give a file to someone else.
+        // Only root may give a file to someone else; giving it away takes
+        // the set-ID bits off, so the mode is set after.
         if (root) {
             const int given = ::chown(output.c_str(), 1234, 4321);
             // Root of a user namespace (the 32-bit suite under qemu) may not
@@ -390,6 +392,7 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
             }
             ASSERT_EQ(given, 0);
         }
+        ASSERT_EQ(::chmod(output.c_str(), mode), 0);
         ASSERT_EQ(RaisedBy([&] { ConvertBitmapFile(source, output); }).code, 0) << std::oct << mode;
         struct stat info;
         ASSERT_EQ(::stat(output.c_str(), &info), 0);
