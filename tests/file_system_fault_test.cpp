@@ -29,6 +29,8 @@
 #include <windows.h>
 
 #include "platform/utf16.h"
+#else
+#include "tests/support/system_call_trace.h"
 #endif
 
 namespace vorlent {
@@ -171,6 +173,30 @@ TEST(ReadOnlyOutput, IsRefusedAndStaysAsItWas) {
     std::string message;
     EXPECT_EQ(CodeRaisedBy([&] { ConvertBitmapFile(source, output); }, &message), 5);
     EXPECT_EQ(message, "Dateizugriff verweigert.");
+    EXPECT_EQ(test::ReadWholeFile(output), older);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
+#endif
+
+// ----------------------------------------------- a disk that fails to store
+
+#ifndef _WIN32
+// The disk refuses to store the new file when it is committed (an input or
+// output error at its flush, put in by strace): the message names the
+// output, which was being written, not the source, which was read without
+// fault; the older output stays, and nothing is left.
+TEST(FailingCommit, NamesTheOutputAndKeepsTheOlderOne) {
+    const std::string whyNot = test::WhyNoTrace(VORLENT_CONVERT_EXE);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const Bytes older = {'o', 'l', 'd'};
+    const std::string output = folder.Write("out.bam", older);
+    const test::TracedRun run =
+        test::Trace(VORLENT_CONVERT_EXE, {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO"},
+                    {source, "-o", output});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_EQ(run.err, output + ": E/A-Fehler 1117.\n");
     EXPECT_EQ(test::ReadWholeFile(output), older);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }

@@ -23,6 +23,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,6 +35,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iostream>
+
+#include "tests/support/system_call_trace.h"
 #endif
 
 namespace vorlent {
@@ -403,6 +407,69 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
         }
         EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
         ::unlink(output.c_str());
+    }
+}
+
+// ---------------------------------------------------------- durability
+
+// The new file reaches the disk before it has the output's name, and the
+// folder's new entry after: whenever the system stops, the output's name
+// stands for the older output or for the complete new one, never for a
+// part. Seen in the converter's system calls, whichever way the file gets
+// its name (an unnamed file linked to it, a temporary name renamed over an
+// older output or moved into its place).
+TEST(OutputSafety, TheFileIsFlushedBeforeItIsNamedAndTheFolderAfter) {
+    const std::string whyNot = test::WhyNoTrace(VORLENT_CONVERT_EXE);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "over an older output" : "no older output");
+        TempFolder folder;
+        const std::string source = folder.Write("in.bmp", SmallBitmap());
+        const std::string output = folder.File("out.bam");
+        if (older) folder.Write("out.bam", {'o', 'l', 'd'});
+        const int unnamed = ::open(folder.Path().c_str(), O_TMPFILE | O_RDWR, 0600);
+        if (unnamed >= 0) ::close(unnamed);
+        if (!older && unnamed < 0) {
+            // Made under the output's own name, where no older output stands.
+            std::cout << "[   INFO   ] " << folder.Path() << " has no unnamed files: no older output not tried\n";
+            continue;
+        }
+        const test::TracedRun run = test::Trace(
+            VORLENT_CONVERT_EXE, {"-e", "trace=write,pwrite64,fsync,fdatasync,link,linkat,rename,renameat,renameat2"},
+            {"-o", output, source});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
+
+        // The new file is whatever the sprite's bytes went to in the folder.
+        const std::string inFolder = fs::canonical(folder.Path()).u8string();
+        int file = -1;
+        std::size_t lastWrite = 0, naming = run.calls.size();
+        for (std::size_t n = 0; n < run.calls.size(); ++n) {
+            const test::SystemCall& call = run.calls[n];
+            if ((call.name == "write" || call.name == "pwrite64") &&
+                call.DescriptorPath(0).rfind(inFolder + "/", 0) == 0) {
+                file = call.Descriptor(0);
+                lastWrite = n;
+            }
+            if (naming == run.calls.size() && call.Succeeded() && test::NamesFile(call, output)) naming = n;
+        }
+        ASSERT_GE(file, 0) << "no write into " << inFolder;
+        ASSERT_LT(naming, run.calls.size()) << "the output never got its name";
+        ASSERT_LT(lastWrite, naming);
+        const auto isFlushOf = [&](const test::SystemCall& call, auto matches) {
+            return (call.name == "fsync" || call.name == "fdatasync") && call.Succeeded() && matches(call);
+        };
+        bool fileFlushed = false, folderFlushed = false;
+        for (std::size_t n = lastWrite + 1; n < naming; ++n) {
+            fileFlushed |= isFlushOf(run.calls[n], [&](const test::SystemCall& c) { return c.Descriptor(0) == file; });
+        }
+        for (std::size_t n = naming + 1; n < run.calls.size(); ++n) {
+            folderFlushed |=
+                isFlushOf(run.calls[n], [&](const test::SystemCall& c) { return c.DescriptorPath(0) == inFolder; });
+        }
+        EXPECT_TRUE(fileFlushed) << "the new file was not flushed between its last write and "
+                                 << run.calls[naming].name;
+        EXPECT_TRUE(folderFlushed) << "the folder was not flushed after " << run.calls[naming].name;
     }
 }
 
