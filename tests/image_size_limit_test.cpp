@@ -100,14 +100,17 @@ TEST(LargestSide, ConvertsAtEitherSide) {
 // A PNG image of 4096 x 4096 pixels, 16,777,216 in all, converts whole:
 // black and white columns, 1 bit a pixel, so the file stays small.
 TEST(LargestSide, A4096By4096PngConverts) {
-    test::PngRecipe recipe;
-    recipe.width = 4096;
-    recipe.height = 4096;
-    recipe.bitDepth = 1;
-    recipe.colourType = 0;
-    recipe.samples = [](std::uint32_t x, std::uint32_t) { return std::vector<std::uint32_t>{x % 2}; };
+    Bytes rows;
+    for (int y = 0; y < 4096; ++y) {
+        rows.push_back(0);                   // filter type: none
+        rows.insert(rows.end(), 512, 0x55);  // 0 (black) and 1 (white) in turn
+    }
+    Bytes png = test::PngHead(4096, 4096, 1, 0);
+    for (const Bytes& chunk : {test::PngChunk("IDAT", test::ZlibStored(rows)), test::PngChunk("IEND", {})}) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
     test::TempFolder folder;
-    ConvertImageFile(folder.Write("in.png", test::BuildPng(recipe)), folder.File("out.bam"));
+    ConvertImageFile(folder.Write("in.png", png), folder.File("out.bam"));
     const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
     ASSERT_EQ(written.size(), 1064u + 4096 * 4096);
     EXPECT_EQ(written[24] | written[25] << 8, 4096);
