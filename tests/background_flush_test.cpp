@@ -167,26 +167,25 @@ TEST(BackgroundFlush, TheConverterFlushesOncePerStretch) {
     const auto height = static_cast<std::int32_t>(3 * kStretch / width);
     const std::string source = folder.Write("in.bmp", test::BuildBitmap(width, height, {test::DistinctColour(5)}));
     const std::string output = folder.File("out.bam");
-    const test::TracedRun run = test::Trace(
-        VORLENT_CONVERT_EXE, {"-e", "trace=write,pwrite64,fsync,fdatasync", "-e", "inject=write:delay_exit=20000"},
-        {"-o", output, source});
+    const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                            {"-e", std::string("trace=") + test::kWriteCalls + "," + test::kFlushCalls,
+                                             "-e", std::string("inject=") + test::kWriteCalls + ":delay_exit=20000"},
+                                            {"-o", output, source});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::uint64_t size = test::ReadWholeFile(output).size();
     ASSERT_EQ(size, 1064 + 3 * std::uint64_t{kStretch});
 
-    const std::string inFolder = std::filesystem::canonical(folder.Path()).u8string() + "/";
+    const std::string inFolder = std::filesystem::canonical(folder.Path()).u8string();
     int file = -1;
     int pieces = 0;
     for (const test::SystemCall& call : run.calls) {
-        if ((call.name == "write" || call.name == "pwrite64") && call.DescriptorPath(0).rfind(inFolder, 0) == 0) {
+        if (test::WritesIn(call, inFolder)) {
             file = call.Descriptor(0);
             ++pieces;
         }
     }
     int flushes = 0;
-    for (const test::SystemCall& call : run.calls) {
-        flushes += (call.name == "fsync" || call.name == "fdatasync") && call.Descriptor(0) == file;
-    }
+    for (const test::SystemCall& call : run.calls) flushes += test::Flushes(call) && call.Descriptor(0) == file;
     ASSERT_GT(pieces, 8) << "written in too few pieces to tell";
     EXPECT_LE(flushes, static_cast<int>(size / kStretch) + 1) << pieces << " pieces written";
     EXPECT_GE(flushes, 2) << "no flush while writing";

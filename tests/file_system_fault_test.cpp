@@ -192,9 +192,10 @@ TEST(FailingCommit, NamesTheOutputAndKeepsTheOlderOne) {
     const std::string source = folder.Write("in.bmp", SmallBitmap());
     const Bytes older = {'o', 'l', 'd'};
     const std::string output = folder.Write("out.bam", older);
-    const test::TracedRun run =
-        test::Trace(VORLENT_CONVERT_EXE, {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO"},
-                    {source, "-o", output});
+    const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                            {"-e", std::string("trace=") + test::kFlushCalls, "-e",
+                                             std::string("inject=") + test::kFlushCalls + ":error=EIO"},
+                                            {source, "-o", output});
     EXPECT_EQ(run.status, kExitSomeFailed);
     EXPECT_EQ(run.err, output + ": E/A-Fehler 1117.\n");
     EXPECT_EQ(test::ReadWholeFile(output), older);

@@ -431,12 +431,14 @@ TEST(OutputSafety, TheFileIsFlushedBeforeItIsNamedAndTheFolderAfter) {
         if (unnamed >= 0) ::close(unnamed);
         if (!older && unnamed < 0) {
             // Made under the output's own name, where no older output stands.
-            std::cout << "[   INFO   ] " << folder.Path() << " has no unnamed files: no older output not tried\n";
+            std::cout << "[   INFO   ] " << folder.Path()
+                      << " has no unnamed files: the case without an older output is not tried\n";
             continue;
         }
-        const test::TracedRun run = test::Trace(
-            VORLENT_CONVERT_EXE, {"-e", "trace=write,pwrite64,fsync,fdatasync,link,linkat,rename,renameat,renameat2"},
-            {"-o", output, source});
+        const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                                {"-e", std::string("trace=link,linkat,rename,renameat,renameat2,") +
+                                                           test::kWriteCalls + "," + test::kFlushCalls},
+                                                {"-o", output, source});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
 
@@ -446,8 +448,7 @@ TEST(OutputSafety, TheFileIsFlushedBeforeItIsNamedAndTheFolderAfter) {
         std::size_t lastWrite = 0, naming = run.calls.size();
         for (std::size_t n = 0; n < run.calls.size(); ++n) {
             const test::SystemCall& call = run.calls[n];
-            if ((call.name == "write" || call.name == "pwrite64") &&
-                call.DescriptorPath(0).rfind(inFolder + "/", 0) == 0) {
+            if (test::WritesIn(call, inFolder)) {
                 file = call.Descriptor(0);
                 lastWrite = n;
             }
@@ -456,16 +457,12 @@ TEST(OutputSafety, TheFileIsFlushedBeforeItIsNamedAndTheFolderAfter) {
         ASSERT_GE(file, 0) << "no write into " << inFolder;
         ASSERT_LT(naming, run.calls.size()) << "the output never got its name";
         ASSERT_LT(lastWrite, naming);
-        const auto isFlushOf = [&](const test::SystemCall& call, auto matches) {
-            return (call.name == "fsync" || call.name == "fdatasync") && call.Succeeded() && matches(call);
-        };
         bool fileFlushed = false, folderFlushed = false;
         for (std::size_t n = lastWrite + 1; n < naming; ++n) {
-            fileFlushed |= isFlushOf(run.calls[n], [&](const test::SystemCall& c) { return c.Descriptor(0) == file; });
+            fileFlushed |= test::Flushes(run.calls[n]) && run.calls[n].Descriptor(0) == file;
         }
         for (std::size_t n = naming + 1; n < run.calls.size(); ++n) {
-            folderFlushed |=
-                isFlushOf(run.calls[n], [&](const test::SystemCall& c) { return c.DescriptorPath(0) == inFolder; });
+            folderFlushed |= test::Flushes(run.calls[n]) && run.calls[n].DescriptorPath(0) == inFolder;
         }
         EXPECT_TRUE(fileFlushed) << "the new file was not flushed between its last write and "
                                  << run.calls[naming].name;

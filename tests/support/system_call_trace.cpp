@@ -143,6 +143,16 @@ std::string SystemCall::FileName(std::size_t n) const {
     return argument.substr(1, argument.size() - 2);
 }
 
+bool WritesIn(const SystemCall& call, const std::string& folder) {
+    const bool write = call.name == "write" || call.name == "pwrite64" || call.name == "writev" ||
+                       call.name == "pwritev" || call.name == "pwritev2";
+    return write && call.Succeeded() && call.DescriptorPath(0).rfind(folder + "/", 0) == 0;
+}
+
+bool Flushes(const SystemCall& call) {
+    return (call.name == "fsync" || call.name == "fdatasync") && call.Succeeded();
+}
+
 bool NamesFile(const SystemCall& call, const std::string& path) {
     std::size_t folderArgument = 0;
     std::size_t nameArgument = 0;

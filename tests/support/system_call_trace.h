@@ -40,6 +40,17 @@ std::string WhyNoTrace(const std::string& program);
 TracedRun Trace(const std::string& program, const std::vector<std::string>& options,
                 const std::vector<std::string>& arguments);
 
+// The calls that write to a descriptor, and those that flush one, as
+// "-e trace=" and "-e inject=" take them.
+constexpr char kWriteCalls[] = "write,pwrite64,writev,pwritev,pwritev2";
+constexpr char kFlushCalls[] = "fsync,fdatasync";
+
+// A write that succeeded into a file of `folder` (spelled as the system
+// resolves it: std::filesystem::canonical).
+bool WritesIn(const SystemCall& call, const std::string& folder);
+// A flush that succeeded.
+bool Flushes(const SystemCall& call);
+
 // The calls that give a file the name `path` in its folder: link, linkat,
 // rename, renameat and renameat2 whose new name is `path` or, relative to a
 // folder descriptor, its last part.
