@@ -24,12 +24,15 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -408,6 +411,36 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
         EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
         ::unlink(output.c_str());
     }
+}
+
+// An output whose owner this user cannot keep (another user's file it may
+// write) becomes this user's: the set-user-ID and set-group-ID bits, which
+// would now run as this user, go; the sticky bit stays.
+TEST(OutputSafety, AnOutputThatCannotKeepItsOwnerLosesItsSetIdBits) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody to stage another user's file";
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const std::string output = folder.Write("out.bam", {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(output.c_str(), 07666), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
+        ::_exit(RaisedBy([&] { ConvertBitmapFile(source, output); }).code == 0 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // Root of a user namespace (the 32-bit suite under qemu) has no nobody.
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the conversion as nobody failed";
+    struct stat info;
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->pw_uid);
+    EXPECT_EQ(info.st_mode & 07777, 01666u) << "mode " << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
 }
 
 // ---------------------------------------------------------- durability
