@@ -2,8 +2,9 @@
 # Installs, with apt-get, whatever the named parts of the build and the tests
 # need and is missing; nothing else.
 # Usage: install-deps.sh PART...
-#   native        the native build, its tests (bindfs and fuse3 for the FUSE part)
-#                 and the benchmark
+#   native        the native build, its tests (bindfs and fuse3 for the FUSE
+#                 part, strace for the order of flushes and renames) and the
+#                 benchmark
 #   windows       the Windows cross build of the product (i686)
 #   wine-i686     running the i686 build under 32-bit Wine with a private X server
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
@@ -23,7 +24,7 @@ qemu_if_needed() {
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 libstb-dev bindfs fuse3) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 libstb-dev bindfs fuse3 strace) ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libstb-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests that need an unprivileged user (root may write read-only
-# files, natively and under Wine, so a read-only source proves nothing to
-# it) as "nobody", with setpriv.
+# files, natively and under Wine, so a read-only source or older output
+# proves nothing to it) as "nobody", with setpriv.
 # Usage: unprivileged-tests.sh native TEST_BINARY
 #        unprivileged-tests.sh wine TEST_EXE
 # For wine, WINELOADER and WINESERVER name the Wine to use (wine_use in
@@ -9,7 +9,7 @@
 set -euo pipefail
 kind=$1
 binary=$2
-filter='ReadOnlySource.*'
+filter='ReadOnlySource.*:ReadOnlyOutput.*'
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "unprivileged tests: this run is unprivileged already; the ordinary test run covered them"

@@ -17,6 +17,13 @@
 #include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
+#ifndef _WIN32
+#include <filesystem>
+
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/system_call_trace.h"
+#endif
+
 namespace vorlent {
 namespace {
 
@@ -146,6 +153,44 @@ TEST(BackgroundFlush, AReplacementWrittenInManyStretchesComesOutWhole) {
     EXPECT_EQ(test::ReadWholeFile(target), expected);
     EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"});
 }
+
+#ifndef _WIN32
+// The real converter writing a sprite of three stretches and a bit asks for
+// a flush once a stretch and flushes once more at the end: at most four in
+// all, not one for each piece written. Every write is held up in the trace,
+// so a flush asked for is under way before the next piece comes.
+TEST(BackgroundFlush, TheConverterFlushesOncePerStretch) {
+    const std::string whyNot = test::WhyNoTrace(VORLENT_CONVERT_EXE);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    const test::TempFolder folder;
+    const std::int32_t width = 2048;
+    const auto height = static_cast<std::int32_t>(3 * kStretch / width);
+    const std::string source = folder.Write("in.bmp", test::BuildBitmap(width, height, {test::DistinctColour(5)}));
+    const std::string output = folder.File("out.bam");
+    const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                            {"-e", std::string("trace=") + test::kWriteCalls + "," + test::kFlushCalls,
+                                             "-e", std::string("inject=") + test::kWriteCalls + ":delay_exit=20000"},
+                                            {"-o", output, source});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::uint64_t size = test::ReadWholeFile(output).size();
+    ASSERT_EQ(size, 1064 + 3 * std::uint64_t{kStretch});
+
+    const std::string inFolder = std::filesystem::canonical(folder.Path()).u8string();
+    int file = -1;
+    int pieces = 0;
+    for (const test::SystemCall& call : run.calls) {
+        if (test::WritesIn(call, inFolder)) {
+            file = call.Descriptor(0);
+            ++pieces;
+        }
+    }
+    int flushes = 0;
+    for (const test::SystemCall& call : run.calls) flushes += test::Flushes(call) && call.Descriptor(0) == file;
+    ASSERT_GT(pieces, 8) << "written in too few pieces to tell";
+    EXPECT_LE(flushes, static_cast<int>(size / kStretch) + 1) << pieces << " pieces written";
+    EXPECT_GE(flushes, 2) << "no flush while writing";
+}
+#endif
 
 }  // namespace
 }  // namespace vorlent

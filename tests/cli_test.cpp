@@ -87,19 +87,22 @@ TEST(CommandLine, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 }
 
 // Two sources whose outputs beside them are one file: the second would
-// silently replace the first's.
+// silently replace the first's, however its path is spelled.
 TEST(CommandLine, ASecondSourceMayNotReplaceTheFirstOnesOutput) {
-    test::TempFolder folder;
-    const std::string first = folder.Write("pic.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
-    const std::string second = folder.Write("pic.dib", test::BuildBitmap(2, 1, {test::kGreen}));
-    const std::string third = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kGreen}));
-    const std::string output = folder.File("pic.bam");
-    const CliRun run = Convert({first, second, third});
-    EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err,
-              second + ": output " + output + " was already written from " + first + " in this run; not replaced\n");
-    EXPECT_EQ(test::ReadWholeFile(output).size(), 1065u);
-    EXPECT_EQ(test::ReadWholeFile(folder.File("other.bam")).size(), 1067u);
+    for (const char* spelling : {"pic.dib", "./pic.dib"}) {
+        test::TempFolder folder;
+        const std::string first = folder.Write("pic.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+        folder.Write("pic.dib", test::BuildBitmap(2, 1, {test::kGreen}));
+        const std::string second = folder.File(spelling);
+        const std::string third = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kGreen}));
+        const CliRun run = Convert({first, second, third});
+        EXPECT_EQ(run.status, kExitSomeFailed) << spelling;
+        EXPECT_EQ(run.err, second + ": output " + OutputBesideSource(second) + " was already written from " + first +
+                               " in this run; not replaced\n")
+            << spelling;
+        EXPECT_EQ(test::ReadWholeFile(folder.File("pic.bam")).size(), 1065u) << spelling;
+        EXPECT_EQ(test::ReadWholeFile(folder.File("other.bam")).size(), 1067u) << spelling;
+    }
 }
 
 #ifndef _WIN32

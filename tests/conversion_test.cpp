@@ -133,6 +133,31 @@ TEST_P(WorkedExample, CommandLineWritesTheSameBytesBesideTheSource) {
 INSTANTIATE_TEST_SUITE_P(Examples, WorkedExample, ::testing::ValuesIn(WorkedExamples()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Bottom-up rows are turned over block by block; a block of three rows
+// keeps its middle row in place. That row holds the one colour that finds
+// no position in the table: its pixel shows the first colour, value 1, as
+// anywhere else in the frame.
+TEST(Conversion, TheMiddleRowOfAnOddBlockIsWrittenLikeTheOthers) {
+    BitmapRecipe b;
+    b.width = 254;
+    b.height = 3;
+    std::vector<PixelTriple> distinct;
+    for (std::uint32_t n = 0; n < 254; ++n) distinct.push_back(test::DistinctColour(n));
+    b.rows = {std::vector<PixelTriple>(254, kBlack), distinct, std::vector<PixelTriple>(254, kGreen)};
+    // Top row first: the file's last row (green), its middle row (values 3
+    // to 255 for the first 253 new colours), its first row (black).
+    Bytes frame(254, 1);
+    for (std::uint8_t value = 3; value != 0; ++value) frame.push_back(value);
+    frame.push_back(1);
+    frame.insert(frame.end(), 254, 2);
+    const Example example{"", b, 254, 3, std::vector<PixelTriple>(distinct.begin(), distinct.end() - 1), frame};
+    const Bytes written = ConvertedFile(test::BuildBitmap(b));
+    const Bytes expected = ExpectedFile(example);
+    ASSERT_EQ(written.size(), expected.size());
+    const auto differ = std::mismatch(written.begin(), written.end(), expected.begin()).first;
+    EXPECT_EQ(written, expected) << "first difference at byte " << differ - written.begin();
+}
+
 // A 3 x 2 image whose pixel values differ in every position shows the row
 // order: the frame is top row first, each row left to right.
 TEST(Conversion, FrameRowsRunTopToBottomLeftToRight) {

@@ -33,6 +33,8 @@
 #include <windows.h>
 
 #include "platform/utf16.h"
+#else
+#include "tests/support/system_call_trace.h"
 #endif
 
 namespace vorlent {
@@ -158,6 +160,52 @@ TEST(ReadOnlySource, ConvertsAndIsNeverModified) {
     }
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"cut.bmp", "good.bmp", "good.bmp.bam"}));
 }
+
+#ifndef _WIN32
+// An older output that may not be written is not replaced either: the run
+// fails before anything is written, and the file stays as it was.
+TEST(ReadOnlyOutput, IsRefusedAndStaysAsItWas) {
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const Bytes older = {'o', 'l', 'd'};
+    const std::string output = folder.Write("out.bam", older);
+    const ReadOnlyFile readOnly(output);
+    if (readOnly.CanBeOpenedForWriting()) {
+        GTEST_SKIP() << "this process may write read-only files (running as root?): run it as an "
+                        "unprivileged user, as scripts/test.sh does with setpriv";
+    }
+    std::string message;
+    EXPECT_EQ(CodeRaisedBy([&] { ConvertBitmapFile(source, output); }, &message), 5);
+    EXPECT_EQ(message, "Dateizugriff verweigert.");
+    EXPECT_EQ(test::ReadWholeFile(output), older);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
+#endif
+
+// ----------------------------------------------- a disk that fails to store
+
+#ifndef _WIN32
+// The disk refuses to store the new file when it is committed (an input or
+// output error at its flush, put in by strace): the message names the
+// output, which was being written, not the source, which was read without
+// fault; the older output stays, and nothing is left.
+TEST(FailingCommit, NamesTheOutputAndKeepsTheOlderOne) {
+    const std::string whyNot = test::WhyNoTrace(VORLENT_CONVERT_EXE);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    TempFolder folder;
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const Bytes older = {'o', 'l', 'd'};
+    const std::string output = folder.Write("out.bam", older);
+    const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                            {"-e", std::string("trace=") + test::kFlushCalls, "-e",
+                                             std::string("inject=") + test::kFlushCalls + ":error=EIO"},
+                                            {source, "-o", output});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_EQ(run.err, output + ": E/A-Fehler 1117.\n");
+    EXPECT_EQ(test::ReadWholeFile(output), older);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
+}
+#endif
 
 // ------------------------------------------- source changes after the choice
 

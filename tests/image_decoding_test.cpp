@@ -65,6 +65,11 @@ const Picture kGreyPicture{kOpaque, Grey};
 const Picture kBlackAndWhite{kTwoColours, [](int n) { return n ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}; }};
 const Picture kAlphaPicture{kWithAlpha};
 const Picture kBinaryAlphaPicture{kWithoutPartly};
+// Every alpha but 0 keeps the pixel's colour, the smallest too.
+const std::uint8_t kAlphaLevels[] = {0, 1, 127, 128, 254, 255};
+const Picture kEveryAlpha{{{0, 1, 2, 3, 4, 5}}, [](int n) {
+                              return Rgba{static_cast<std::uint8_t>(40 * n), 100, 50, kAlphaLevels[n % 6]};
+                          }};
 
 // The 24-bit bitmap of the picture, rows in the given order; a transparent
 // pixel is pure green.
@@ -226,6 +231,7 @@ std::vector<Case> Cases() {
         {"PngPalette8Interlaced", Png(kAlphaPicture, 3, 8, interlaced), kAlphaPicture, true},
         {"PngRgba8", Png(kAlphaPicture, 6, 8), kAlphaPicture, true},
         {"PngRgba16Interlaced", Png(kAlphaPicture, 6, 16, interlaced), kAlphaPicture, true},
+        {"PngRgba8EveryAlpha", Png(kEveryAlpha, 6, 8), kEveryAlpha, true},
         // Ancillary chunks are skipped; the data may come in several chunks.
         {"PngRgba8TextAndSplitData",
          Png(kAlphaPicture, 6, 8,
@@ -454,6 +460,8 @@ std::vector<Refusal> Refusals() {
         {"Bitmap24BitFields", changedBitmap(masked(0x7C00, 0x03E0, 0x001F), 28, 24, false), kUnsupported},
         {"BitmapPlanes2", changedBitmap(bitmap8, 26, 2, false), kDamagedBitmap},
         {"BitmapIndexBeyondPalette", changedBitmap(bitmap8, 46, 4, true), kDamagedBitmap},
+        // The picture's largest index is 6: one past the 6 colours used.
+        {"BitmapIndexEqualToColoursUsed", changedBitmap(bitmap8, 46, 6, true), kDamagedBitmap},
         {"BitmapMasksOverlap", masked(0x7C00, 0x07E0, 0x001F), kDamagedBitmap},
         {"BitmapMaskWithAGap", masked(0x7C00, 0x03E0, 0x0015), kDamagedBitmap},
         {"BitmapMaskBeyondThePixel", masked(0x7C00, 0x03E0, 0x1F0000), kDamagedBitmap},

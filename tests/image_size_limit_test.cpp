@@ -11,8 +11,10 @@
 
 #include "conversion/bitmap_reader.h"
 #include "conversion/conversion_run.h"
+#include "conversion/image_file_conversion.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -93,6 +95,30 @@ TEST(LargestSide, ConvertsAtEitherSide) {
         EXPECT_EQ(written[1064], 3) << size.name;
         EXPECT_EQ(written.back(), 3) << size.name;
     }
+}
+
+// A PNG image of 4096 x 4096 pixels, 16,777,216 in all, converts whole:
+// black and white columns, 1 bit a pixel, so the file stays small.
+TEST(LargestSide, A4096By4096PngConverts) {
+    Bytes rows;
+    for (int y = 0; y < 4096; ++y) {
+        rows.push_back(0);                   // filter type: none
+        rows.insert(rows.end(), 512, 0x55);  // 0 (black) and 1 (white) in turn
+    }
+    Bytes png = test::PngHead(4096, 4096, 1, 0);
+    for (const Bytes& chunk : {test::PngChunk("IDAT", test::ZlibStored(rows)), test::PngChunk("IEND", {})}) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
+    test::TempFolder folder;
+    ConvertImageFile(folder.Write("in.png", png), folder.File("out.bam"));
+    const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+    ASSERT_EQ(written.size(), 1064u + 4096 * 4096);
+    EXPECT_EQ(written[24] | written[25] << 8, 4096);
+    EXPECT_EQ(written[26] | written[27] << 8, 4096);
+    // Black takes value 2 (position 1), white the next free one.
+    Bytes frame(4096 * 4096, 2);
+    for (std::size_t at = 1; at < frame.size(); at += 2) frame[at] = 3;
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), written.begin() + 1064));
 }
 
 }  // namespace

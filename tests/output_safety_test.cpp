@@ -25,17 +25,24 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iostream>
+
+#include "tests/support/system_call_trace.h"
 #endif
 
 namespace vorlent {
@@ -425,10 +432,12 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
     TempFolder folder;
     const std::string source = folder.Write("in.bmp", SmallBitmap());
     const bool root = ::geteuid() == 0;
-    for (mode_t mode : {0600, 0640, 0604, 0755}) {
+    // With the set-user-ID, set-group-ID and sticky bits: the owner and
+    // group are kept too, so those bits still mean what they meant.
+    for (mode_t mode : {0600, 0640, 0604, 0755, 02664, 04755, 01644}) {
         const std::string output = folder.Write("out.bam", {'o', 'l', 'd'});
-        ASSERT_EQ(::chmod(output.c_str(), mode), 0);
-        // Only root may give a file to someone else.
+        // Only root may give a file to someone else; giving it away takes
+        // the set-ID bits off, so the mode is set after.
         if (root) {
             const int given = ::chown(output.c_str(), 1234, 4321);
             // Root of a user namespace (the 32-bit suite under qemu) may not
@@ -438,6 +447,7 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
             }
             ASSERT_EQ(given, 0);
         }
+        ASSERT_EQ(::chmod(output.c_str(), mode), 0);
         ASSERT_EQ(RaisedBy([&] { ConvertBitmapFile(source, output); }).code, 0) << std::oct << mode;
         struct stat info;
         ASSERT_EQ(::stat(output.c_str(), &info), 0);
@@ -448,6 +458,96 @@ TEST(OutputSafety, AReplacedOutputKeepsItsModeAndOwner) {
         }
         EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
         ::unlink(output.c_str());
+    }
+}
+
+// An output whose owner this user cannot keep (another user's file it may
+// write) becomes this user's: the set-user-ID and set-group-ID bits, which
+// would now run as this user, go; the sticky bit stays.
+TEST(OutputSafety, AnOutputThatCannotKeepItsOwnerLosesItsSetIdBits) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody to stage another user's file";
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    const std::string source = folder.Write("in.bmp", SmallBitmap());
+    const std::string output = folder.Write("out.bam", {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(output.c_str(), 07666), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
+        ::_exit(RaisedBy([&] { ConvertBitmapFile(source, output); }).code == 0 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // Root of a user namespace (the 32-bit suite under qemu) has no nobody.
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the conversion as nobody failed";
+    struct stat info;
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->pw_uid);
+    EXPECT_EQ(info.st_mode & 07777, 01666u) << "mode " << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
+}
+
+// ---------------------------------------------------------- durability
+
+// The new file reaches the disk before it has the output's name, and the
+// folder's new entry after: whenever the system stops, the output's name
+// stands for the older output or for the complete new one, never for a
+// part. Seen in the converter's system calls, whichever way the file gets
+// its name (an unnamed file linked to it, a temporary name renamed over an
+// older output or moved into its place).
+TEST(OutputSafety, TheFileIsFlushedBeforeItIsNamedAndTheFolderAfter) {
+    const std::string whyNot = test::WhyNoTrace(VORLENT_CONVERT_EXE);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "over an older output" : "no older output");
+        TempFolder folder;
+        const std::string source = folder.Write("in.bmp", SmallBitmap());
+        const std::string output = folder.File("out.bam");
+        if (older) folder.Write("out.bam", {'o', 'l', 'd'});
+        const int unnamed = ::open(folder.Path().c_str(), O_TMPFILE | O_RDWR, 0600);
+        if (unnamed >= 0) ::close(unnamed);
+        if (!older && unnamed < 0) {
+            // Made under the output's own name, where no older output stands.
+            std::cout << "[   INFO   ] " << folder.Path()
+                      << " has no unnamed files: the case without an older output is not tried\n";
+            continue;
+        }
+        const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                                {"-e", std::string("trace=link,linkat,rename,renameat,renameat2,") +
+                                                           test::kWriteCalls + "," + test::kFlushCalls},
+                                                {"-o", output, source});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test::ReadWholeFile(output).size(), 1064u + 16);
+
+        // The new file is whatever the sprite's bytes went to in the folder.
+        const std::string inFolder = fs::canonical(folder.Path()).u8string();
+        int file = -1;
+        std::size_t lastWrite = 0, naming = run.calls.size();
+        for (std::size_t n = 0; n < run.calls.size(); ++n) {
+            const test::SystemCall& call = run.calls[n];
+            if (test::WritesIn(call, inFolder)) {
+                file = call.Descriptor(0);
+                lastWrite = n;
+            }
+            if (naming == run.calls.size() && call.Succeeded() && test::NamesFile(call, output)) naming = n;
+        }
+        ASSERT_GE(file, 0) << "no write into " << inFolder;
+        ASSERT_LT(naming, run.calls.size()) << "the output never got its name";
+        ASSERT_LT(lastWrite, naming);
+        bool fileFlushed = false, folderFlushed = false;
+        for (std::size_t n = lastWrite + 1; n < naming; ++n) {
+            fileFlushed |= test::Flushes(run.calls[n]) && run.calls[n].Descriptor(0) == file;
+        }
+        for (std::size_t n = naming + 1; n < run.calls.size(); ++n) {
+            folderFlushed |= test::Flushes(run.calls[n]) && run.calls[n].DescriptorPath(0) == inFolder;
+        }
+        EXPECT_TRUE(fileFlushed) << "the new file was not flushed between its last write and "
+                                 << run.calls[naming].name;
+        EXPECT_TRUE(folderFlushed) << "the folder was not flushed after " << run.calls[naming].name;
     }
 }
 

@@ -94,8 +94,12 @@ TEST(ForceDirectories, CreatesTheChainOutermostFirstAndStopsAtAFile) {
 TEST(FolderOf, KeepsTheLastDelimiter) {
     EXPECT_EQ(FolderOf("dir/name.bmp"), "dir/");
     EXPECT_EQ(FolderOf("name.bmp"), "");
+    // A delimiter at the start names the root, not the working folder.
+    EXPECT_EQ(FolderOf("/x.bam"), "/");
+    EXPECT_EQ(NameOf("/x.bam"), "x.bam");
     if (IsPathDelimiter('\\')) {
         EXPECT_EQ(FolderOf("c:\\windows\\desktop\\workdir\\Out.BAM"), "c:\\windows\\desktop\\workdir\\");
+        EXPECT_EQ(FolderOf("\\x.bam"), "\\");
     }
 }
 

@@ -17,6 +17,8 @@ struct Pass {
 const Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
+}  // namespace
+
 Bytes ZlibStored(const Bytes& data) {
     Bytes z = {0x78, 0x01};
     std::size_t at = 0;
@@ -40,8 +42,6 @@ Bytes ZlibStored(const Bytes& data) {
     PutBig32(z, b << 16 | a);
     return z;
 }
-
-}  // namespace
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t c = 0xFFFFFFFFu;

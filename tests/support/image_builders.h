@@ -14,6 +14,9 @@ namespace vorlent::test {
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count);
 
+// A zlib stream of `data` in stored (uncompressed) blocks.
+Bytes ZlibStored(const Bytes& data);
+
 // One chunk: length, type, data, and its checksum.
 Bytes PngChunk(const std::string& type, const Bytes& data);
 
