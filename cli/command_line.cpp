@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/sprite_info.h"
+
 #include <optional>
 #include <utility>
 
@@ -15,6 +17,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: vorlent-convert [--strict] [-o OUTPUT] SOURCE...\n"
+    "       vorlent-convert --info SPRITE...\n"
     "\n"
     "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
     "cycle, an exact colour table of at most 256 entries. A SOURCE is a PNG image\n"
@@ -28,6 +31,9 @@ const char kUsage[] =
     "             extension replaced by \".bam\"\n"
     "  --strict   accept only what the window accepts, an uncompressed 24-bit\n"
     "             bitmap, and answer everything else as the window does\n"
+    "  --info     describe each SPRITE, a sprite file of the BAM V1 layout: its\n"
+    "             frames' size and centre, its cycles, and each palette index\n"
+    "             its pixels use, with the colour and the number of pixels\n"
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "\n"
@@ -63,6 +69,26 @@ std::string Counted(std::uint64_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
+// --info: each sprite described on `out`, each failure on `err`.
+int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err) {
+    int status = kExitConverted;
+    for (const std::string& sprite : sprites) {
+        try {
+            DescribeSpriteFile(sprite, out);
+        } catch (...) {
+            const FailureReport failure = ReportCurrentException();
+            err << sprite << ": " << MessageForDisplay(failure.message) << "\n";
+            status = kExitSomeFailed;
+        }
+    }
+    out << std::flush;
+    if (!out) {
+        err << "vorlent-convert: cannot write to standard output\n";
+        return kExitSomeFailed;
+    }
+    return status;
+}
+
 }  // namespace
 
 std::string OutputBesideSource(const std::string& sourcePath) {
@@ -77,6 +103,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     std::optional<std::string> output;
     std::vector<std::string> sources;
     bool strict = false;
+    bool info = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -90,6 +117,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
         } else if (argument == "--strict") {
             strict = true;
+        } else if (argument == "--info") {
+            info = true;
         } else if (argument == "-o") {
             if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
             if (output) return UsageError(err, "-o given twice");
@@ -101,6 +130,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (sources.empty()) return UsageError(err, "no source given");
     if (output && sources.size() > 1) return UsageError(err, "-o allows one source only");
+    if (info) {
+        if (output || strict) return UsageError(err, "--info writes nothing and takes neither -o nor --strict");
+        return DescribeSprites(sources, out, err);
+    }
 
     int status = kExitConverted;
     // Each output written so far, with its source: a later source whose
