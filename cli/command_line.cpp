@@ -3,55 +3,135 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <utility>
 
+#include "cli/sprite_info.h"
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
 #include "platform/file_identity.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 
 namespace vorlent {
 
 namespace {
 
-const char kUsage[] =
-    "Usage: vorlent-convert [--strict] [-o OUTPUT] SOURCE...\n"
+// Every option, once: the parser takes them from here and the help lists
+// them from here, so the two cannot disagree.
+enum class OptionId { kOutput, kOutputDir, kStrict, kInfo, kHelp, kVersion };
+
+struct OptionSpec {
+    OptionId id;
+    const char* names;    // as the help shows them
+    const char* value;    // the value's name, or nullptr for a switch
+    const char* meaning;  // lines of the help, "\n" between them
+};
+
+const OptionSpec kOptions[] = {
+    {OptionId::kOutput, "-o", "OUTPUT",
+     "write the sprite file to OUTPUT (one SOURCE only); an existing folder: into it, named after the source"},
+    {OptionId::kOutputDir, "-d, --output-dir", "FOLDER",
+     "write each sprite file into FOLDER (made when missing), named after its source with the extension \".bam\"; "
+     "without -o or -d each goes beside its source"},
+    {OptionId::kStrict, "--strict", nullptr,
+     "accept only what the window accepts, an uncompressed 24-bit bitmap, and answer everything else as the window "
+     "does"},
+    {OptionId::kInfo, "--info", nullptr,
+     "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
+     "palette index its pixels use, with the colour and the number of pixels"},
+#ifdef _WIN32
+    {OptionId::kHelp, "-h, --help, /?", nullptr, "show this text"},
+#else
+    {OptionId::kHelp, "-h, --help", nullptr, "show this text"},
+#endif
+    {OptionId::kVersion, "--version", nullptr, "show the program's version"},
+};
+
+const char kSynopsis[] =
+    "Usage: vorlent-convert [--strict] [-o OUTPUT | -d FOLDER] SOURCE...\n"
+    "       vorlent-convert --info SPRITE...\n"
     "\n"
     "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
-    "cycle, an exact colour table of at most 256 entries. A SOURCE is a PNG image\n"
-    "(any depth and colour type, interlaced too) or an uncompressed Windows bitmap\n"
-    "of 1, 4, 8, 16, 24 or 32 bits per pixel. A pixel whose alpha is 0 becomes\n"
-    "the table's first colour, pure green, which shows as transparent; every other\n"
+    "cycle, a colour table of 256 places with the picture's exact colours: place 0\n"
+    "is pure green, which shows as transparent, place 1 black, and 253 places hold\n"
+    "the picture's other colours. A SOURCE is a PNG image (any depth and colour\n"
+    "type, interlaced too) or an uncompressed Windows bitmap of 1, 4, 8, 16, 24 or\n"
+    "32 bits per pixel. A pixel whose alpha is 0 becomes place 0; every other\n"
     "pixel keeps its exact colour.\n"
-    "\n"
-    "  -o OUTPUT  write the sprite file to OUTPUT (only with a single SOURCE);\n"
-    "             without it each output goes beside its source, with the\n"
-    "             extension replaced by \".bam\"\n"
-    "  --strict   accept only what the window accepts, an uncompressed 24-bit\n"
-    "             bitmap, and answer everything else as the window does\n"
-    "  --help     show this text\n"
-    "  --version  show the program's version\n"
+    "\n";
+
+const char kDetails[] =
     "\n"
     "A source that fails is reported on standard error as \"SOURCE: message.\"\n"
     "(\"OUTPUT: message.\" when writing the output failed) and the other sources\n"
-    "are still converted. An older output is replaced only by a complete new\n"
-    "one, and only if it is a regular file; a source whose output another\n"
-    "source of the same run has written fails. Colours that do not fit in the\n"
-    "table are reported as a warning; their pixels show its first colour.\n"
+    "are still converted; a run of several sources ends with one summary line on\n"
+    "standard output. An older output is replaced only by a complete new one, and\n"
+    "only if it is a regular file; a source whose output another source of the\n"
+    "same run has written fails. Colours that do not fit in the table are\n"
+    "reported as a warning; their pixels become place 0 and show as transparent.\n"
     "Partly transparent pixels are reported as a warning; they keep their colour.\n"
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a\n"
     "usage error.\n";
 
+// The options, each with its meaning wrapped to the terminal's usual 80
+// columns.
+std::string HelpText() {
+    constexpr std::size_t kIndent = 14;
+    constexpr std::size_t kWidth = 79;
+    std::string text = kSynopsis;
+    for (const OptionSpec& option : kOptions) {
+        std::string line = std::string("  ") + option.names + (option.value ? std::string(" ") + option.value : "");
+        if (line.size() + 1 > kIndent) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(kIndent, ' ');
+        std::istringstream words(option.meaning);
+        std::string word;
+        bool first = true;
+        while (words >> word) {
+            if (!first && line.size() + 1 + word.size() > kWidth) {
+                text += line + "\n";
+                line.assign(kIndent, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+        }
+        text += line + "\n";
+    }
+    return text + kDetails;
+}
+
+// Which of kOptions `argument` names, or nullptr.
+const OptionSpec* FindOption(const std::string& argument) {
+    for (const OptionSpec& option : kOptions) {
+        std::string names = option.names;
+        std::size_t at = 0;
+        while (at <= names.size()) {
+            const std::size_t comma = names.find(", ", at);
+            const std::string name = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (name == argument) return &option;
+            if (comma == std::string::npos) break;
+            at = comma + 2;
+        }
+    }
+    return nullptr;
+}
+
+// One line and a pointer to the help: the whole text would bury the line
+// that says what was wrong.
 int UsageError(std::ostream& err, const std::string& problem) {
-    err << "vorlent-convert: " << problem << "\n" << kUsage;
+    err << "vorlent-convert: " << problem << "\nTry 'vorlent-convert --help' for more information.\n";
     return kExitUsage;
 }
 
 // Text asked for on standard output: one that did not arrive is a failure,
 // not a success.
-int Answer(std::ostream& out, std::ostream& err, const char* text) {
+int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
     out << text << std::flush;
     if (!out) {
         err << "vorlent-convert: cannot write to standard output\n";
@@ -90,6 +170,53 @@ std::string Counted(std::uint64_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
+// What a source named a folder gets, in the voice of the other messages.
+const char kFolderNotFile[] = "Ein Ordner, keine Datei";
+
+// How the sources of one run went, for the summary line.
+struct RunTally {
+    std::size_t converted = 0;
+    std::size_t withWarnings = 0;
+    std::size_t failed = 0;
+};
+
+// `name` in `folder`, whatever the folder's path ends with.
+std::string InFolder(const std::string& folder, const std::string& path) {
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    const std::string name = NameOf(path);
+    if (IsPathDelimiter(folder.back())) return folder + name;
+    return folder + separator + name;
+}
+
+// --info: each sprite described on `out`, each failure on `err`.
+int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err) {
+    int status = kExitConverted;
+    for (const std::string& sprite : sprites) {
+        if (DirectoryExists(sprite)) {
+            err << Printable(sprite) << ": " << MessageForDisplay(kFolderNotFile) << "\n";
+            status = kExitSomeFailed;
+            continue;
+        }
+        try {
+            DescribeSpriteFile(sprite, out);
+        } catch (...) {
+            const FailureReport failure = ReportCurrentException();
+            err << Printable(sprite) << ": " << MessageForDisplay(failure.message) << "\n";
+            status = kExitSomeFailed;
+        }
+    }
+    out << std::flush;
+    if (!out) {
+        err << "vorlent-convert: cannot write to standard output\n";
+        return kExitSomeFailed;
+    }
+    return status;
+}
+
 }  // namespace
 
 std::string OutputBesideSource(const std::string& sourcePath) {
@@ -102,31 +229,65 @@ std::string OutputBesideSource(const std::string& sourcePath) {
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    FileConverter convert) {
     std::optional<std::string> output;
+    std::optional<std::string> outputDir;
     std::vector<std::string> sources;
     bool strict = false;
+    bool info = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+#ifdef _WIN32
+        // The help switch Windows users know; no file is named so.
+        const bool looksLikeOption = argument.size() > 1 && (argument[0] == '-' || argument == "/?");
+#else
+        const bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
+#endif
+        if (optionsEnded || !looksLikeOption) {
             sources.push_back(argument);
-        } else if (argument == "--") {
+            continue;
+        }
+        if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            return Answer(out, err, kUsage);
-        } else if (argument == "--version") {
-            return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
-        } else if (argument == "--strict") {
-            strict = true;
-        } else if (argument == "-o") {
-            if (i + 1 == arguments.size()) return UsageError(err, "-o needs an output file");
-            if (output) return UsageError(err, "-o given twice");
-            output = arguments[++i];
-            if (output->empty()) return UsageError(err, "-o needs an output file, not an empty name");
-        } else {
-            return UsageError(err, "unknown option " + Printable(argument));
+            continue;
+        }
+        const OptionSpec* option = FindOption(argument);
+        if (!option) return UsageError(err, "unknown option " + Printable(argument));
+        std::string value;
+        if (option->value) {
+            const std::string what = option->id == OptionId::kOutput ? "an output file" : "a folder";
+            if (i + 1 == arguments.size()) return UsageError(err, argument + " needs " + what);
+            value = arguments[++i];
+            if (value.empty()) return UsageError(err, argument + " needs " + what + ", not an empty name");
+        }
+        switch (option->id) {
+            case OptionId::kHelp: return Answer(out, err, HelpText());
+            case OptionId::kVersion:
+                return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
+            case OptionId::kStrict: strict = true; break;
+            case OptionId::kInfo: info = true; break;
+            case OptionId::kOutput:
+                if (output) return UsageError(err, "-o given twice");
+                output = value;
+                break;
+            case OptionId::kOutputDir:
+                if (outputDir) return UsageError(err, "-d given twice");
+                outputDir = value;
+                break;
         }
     }
     if (sources.empty()) return UsageError(err, "no source given");
+    if (output && outputDir) return UsageError(err, "-o and -d do not go together");
+    if (info) {
+        if (output || outputDir || strict) {
+            return UsageError(err, "--info writes nothing and takes neither -o, -d nor --strict");
+        }
+        return DescribeSprites(sources, out, err);
+    }
+    // An existing folder named by -o is where the outputs go, as with -d.
+    if (output && DirectoryExists(*output)) {
+        outputDir = output;
+        output.reset();
+    }
     if (output && sources.size() > 1) return UsageError(err, "-o allows one source only");
 
     int status = kExitConverted;
@@ -136,8 +297,17 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     // batch takes time in proportion to its sources.
     std::map<std::string, std::string> writtenPaths;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> writtenFiles;
+    RunTally tally;
     for (const std::string& source : sources) {
-        const std::string target = output ? *output : OutputBesideSource(source);
+        if (DirectoryExists(source)) {
+            err << Printable(source) << ": " << MessageForDisplay(kFolderNotFile) << "\n";
+            status = kExitSomeFailed;
+            ++tally.failed;
+            continue;
+        }
+        const std::string target = output      ? *output
+                                   : outputDir ? InFolder(*outputDir, OutputBesideSource(source))
+                                               : OutputBesideSource(source);
         const std::string* earlier = nullptr;
         if (const auto byPath = writtenPaths.find(target); byPath != writtenPaths.end()) {
             earlier = &byPath->second;
@@ -149,6 +319,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             err << Printable(source) << ": output " << Printable(target) << " was already written from "
                 << Printable(*earlier) << " in this run; not replaced\n";
             status = kExitSomeFailed;
+            ++tally.failed;
             continue;
         }
         try {
@@ -157,6 +328,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             writtenPaths.emplace(target, source);
             const FileIdentity identity = IdentityOfPath(target);
             if (identity.known) writtenFiles.emplace(std::make_pair(identity.volume, identity.index), source);
+            ++tally.converted;
+            if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0) ++tally.withWarnings;
             if (summary.unplacedColours > 0) {
                 const bool one = summary.unplacedColours == 1;
                 err << Printable(source) << ": warning: " << Counted(summary.unplacedColours, "colour", "colours")
@@ -175,7 +348,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             const std::string& blamed = failure.fileName.empty() ? source : failure.fileName;
             err << Printable(blamed) << ": " << MessageForDisplay(failure.message) << "\n";
             status = kExitSomeFailed;
+            ++tally.failed;
         }
+    }
+    if (sources.size() > 1) {
+        out << "vorlent-convert: " << Counted(sources.size(), "source", "sources") << ": " << tally.converted
+            << " converted (" << tally.withWarnings << " with warnings), " << tally.failed << " failed\n"
+            << std::flush;
     }
     return status;
 }

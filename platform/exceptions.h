@@ -60,6 +60,8 @@ enum class ImageProblem {
     kUnsupportedBitmap,  // a bitmap of another depth, compressed, or an old header
     kDamagedBitmap,      // fields that contradict each other
     kDamagedPng,         // a broken signature, header, chunk or image data
+    kNotASprite,         // not a sprite file of the BAM V1 layout
+    kDamagedSprite,      // offsets, counts or frame data that break the layout
 };
 
 class EUnreadableImage : public Exception {

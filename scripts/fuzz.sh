@@ -4,7 +4,8 @@
 # --target: bitmap_reader (the default), image_decoder (PNG images and
 # bitmaps of other depths, as vorlent-convert decodes them), colour_table, and
 # conversion, which runs whole conversions from memory to memory and checks
-# each output against its input. New inputs collect in build/fuzz/work-corpus; crashes land in
+# each output against its input, and sprite_reader, which reads sprite files
+# back. New inputs collect in build/fuzz/work-corpus; crashes land in
 # build/fuzz/artifacts. With "merge" it instead minimises everything found
 # into the kept corpus fuzz/corpus, which all targets share; the merge keeps
 # what the target's coverage needs, so without --target it merges with
@@ -39,14 +40,14 @@ if [ "${1:-}" = --32 ]; then
 fi
 target=bitmap_reader
 if [ "${1:-}" = --target ]; then
-  target=${2:?"--target needs bitmap_reader, image_decoder, colour_table or conversion"}
+  target=${2:?"--target needs bitmap_reader, image_decoder, colour_table, conversion or sprite_reader"}
   shift 2
 elif [ "${1:-}" = merge ]; then
   target=conversion
 fi
 case $target in
-  bitmap_reader | image_decoder | colour_table | conversion) ;;
-  *) echo "unknown fuzz target: $target (bitmap_reader, image_decoder, colour_table or conversion)" >&2; exit 2 ;;
+  bitmap_reader | image_decoder | colour_table | conversion | sprite_reader) ;;
+  *) echo "unknown fuzz target: $target (bitmap_reader, image_decoder, colour_table, conversion or sprite_reader)" >&2; exit 2 ;;
 esac
 fuzzer=$build/fuzz/${target}_fuzzer
 scripts/install-deps.sh "$deps"

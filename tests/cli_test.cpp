@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "platform/folders.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
@@ -13,6 +14,17 @@
 
 namespace vorlent {
 namespace {
+
+// A 2 x 1 RGBA image: one pixel half transparent, one opaque.
+test::Bytes PartlyTransparentPng() {
+    test::PngRecipe recipe;
+    recipe.width = 2;
+    recipe.height = 1;
+    recipe.samples = [](std::uint32_t x, std::uint32_t) {
+        return std::vector<std::uint32_t>{10, 20, 30, x == 0 ? 128u : 255u};
+    };
+    return test::BuildPng(recipe);
+}
 
 struct CliRun {
     int status;
@@ -52,21 +64,67 @@ TEST(CommandLine, OutputOptionNamesTheFile) {
     EXPECT_EQ(test::ReadWholeFile(folder.File("sub/x.spr")).size(), 1066u);
 }
 
-TEST(CommandLine, UsageErrorsAndHelp) {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                      {"-o"},
-                                                      {"-o", "", "a.bmp"},
-                                                      {"-o", "x.bam", "a.bmp", "b.bmp"},
-                                                      {"--frobnicate", "a.bmp"},
-                                                      {"-o", "a", "-o", "b", "c.bmp"}}) {
-        const CliRun run = Convert(arguments);
-        EXPECT_EQ(run.status, kExitUsage);
-        EXPECT_NE(run.err.find("Usage: vorlent-convert"), std::string::npos);
+TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{}, "no source given"},
+        {{"-o"}, "-o needs an output file"},
+        {{"-o", "", "a.bmp"}, "-o needs an output file, not an empty name"},
+        {{"-o", "x.bam", "a.bmp", "b.bmp"}, "-o allows one source only"},
+        {{"--frobnicate", "a.bmp"}, "unknown option --frobnicate"},
+        {{"-o", "a", "-o", "b", "c.bmp"}, "-o given twice"},
+        {{"--output-dir"}, "--output-dir needs a folder"},
+        {{"-d", "x", "-o", "y", "a.bmp"}, "-o and -d do not go together"},
+        {{"--info", "-o", "x", "a.bam"}, "--info writes nothing and takes neither -o, -d nor --strict"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Convert(c.arguments);
+        EXPECT_EQ(run.status, kExitUsage) << c.problem;
+        EXPECT_EQ(run.err, "vorlent-convert: " + c.problem + "\nTry 'vorlent-convert --help' for more information.\n");
     }
-    const CliRun help = Convert({"--help"});
-    EXPECT_EQ(help.status, kExitConverted);
-    EXPECT_NE(help.out.find("-o OUTPUT"), std::string::npos);
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    for (const char* asked : {"--help", "-h"
+#ifdef _WIN32
+                              ,
+                              "/?"
+#endif
+         }) {
+        const CliRun help = Convert({asked});
+        EXPECT_EQ(help.status, kExitConverted) << asked;
+        for (const char* shown :
+             {"-o OUTPUT", "-d, --output-dir FOLDER", "--strict", "--info", "--version", "Exit status", "253 places"}) {
+            EXPECT_NE(help.out.find(shown), std::string::npos) << asked << " does not show " << shown;
+        }
+    }
+}
+
+// Where the outputs of a batch go, what a folder named as a source gets, and
+// the one line that sums a run of several sources up.
+TEST(CommandLine, BatchesIntoFoldersWithASummary) {
+    test::TempFolder folder;
+    const std::string a = folder.Write("a.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    const std::string b = folder.Write("b.png", PartlyTransparentPng());
+    const std::string sub = folder.File("pictures");
+    ASSERT_TRUE(CreateDirectoryQuietly(sub));
+
+    CliRun run = Convert({"-d", folder.File("out/deeper"), a, b, sub});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_NE(run.err.find(sub + ": Ein Ordner, keine Datei.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "vorlent-convert: 3 sources: 2 converted (1 with warnings), 1 failed\n");
+    EXPECT_EQ(test::ReadWholeFile(folder.File("out/deeper/a.bam")).size(), 1065u);
+    EXPECT_EQ(test::ReadWholeFile(folder.File("out/deeper/b.bam")).size(), 1066u);
+
+    // -o naming an existing folder writes into it, for one source or more.
+    run = Convert({"-o", sub, a});
+    EXPECT_EQ(run.status, kExitConverted);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(test::ReadWholeFile(folder.File("pictures/a.bam")).size(), 1065u);
+    run = Convert({"-o", sub + "/", a, b});
+    EXPECT_EQ(run.status, kExitConverted);
+    EXPECT_EQ(run.out, "vorlent-convert: 2 sources: 2 converted (1 with warnings), 0 failed\n");
+    EXPECT_EQ(test::ReadWholeFile(folder.File("pictures/b.bam")).size(), 1066u);
 }
 
 // A stream that takes nothing, like a standard output on a full disk.
@@ -191,17 +249,6 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
                            folder.File("many.bam") + " and show its first colour, pure green\n" + one +
                            ": warning: 1 colour (1 pixel) did not fit in the colour table of " +
                            folder.File("one.bam") + " and shows its first colour, pure green\n");
-}
-
-// A 2 x 1 RGBA image: one pixel half transparent, one opaque.
-test::Bytes PartlyTransparentPng() {
-    test::PngRecipe recipe;
-    recipe.width = 2;
-    recipe.height = 1;
-    recipe.samples = [](std::uint32_t x, std::uint32_t) {
-        return std::vector<std::uint32_t>{10, 20, 30, x == 0 ? 128u : 255u};
-    };
-    return test::BuildPng(recipe);
 }
 
 TEST(CommandLine, PartlyTransparentPixelsAreReported) {

@@ -57,6 +57,12 @@ string(REPLACE "0d 0a " "" bytes "${bytes}")
 if(NOT readme MATCHES "Vorlent ${VERSION}" OR readme MATCHES "@[A-Z_]+@" OR bytes MATCHES "(^| )0a ")
   fail("README.txt does not name version ${VERSION}, or keeps a placeholder, or has a line without CRLF")
 endif()
+# Each archive says what its own programs are.
+if(PACKAGE MATCHES "win64$" AND NOT readme MATCHES "64-bit build")
+  fail("README.txt of ${PACKAGE} does not say that its programs are 64-bit")
+elseif(PACKAGE MATCHES "win32$" AND NOT readme MATCHES "32-bit programs")
+  fail("README.txt of ${PACKAGE} does not say that its programs are 32-bit")
+endif()
 
 run_windows(out status "${folder}/vorlent-convert.exe" --version)
 string(REPLACE "." "\\." version_pattern "${VERSION}")

@@ -1,0 +1,70 @@
+#include "cli/sprite_info.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+
+#include "conversion/sprite_reader.h"
+#include "platform/raw_file.h"
+
+namespace vorlent {
+
+namespace {
+
+std::string Plural(std::uint64_t count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+std::string Hex(const SpriteColour& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.red, colour.green, colour.blue);
+    return text;
+}
+
+}  // namespace
+
+void DescribeSpriteFile(const std::string& path, std::ostream& out) {
+    RawFile file = RawFile::OpenForReading(path);
+    const SpriteFile sprite = ReadSpriteFile(file);
+
+    // Everything is read and counted first, so a damaged frame prints
+    // nothing rather than half a description.
+    std::array<std::uint64_t, 256> pixels{};
+    for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+        const std::uint16_t width = sprite.frames[f].width;
+        DecodeSpriteFrame(file, sprite, f, [&](const std::uint8_t* row) {
+            for (std::uint16_t x = 0; x < width; ++x) ++pixels[row[x]];
+        });
+    }
+    file.Close();
+
+    std::ostringstream text;
+    text << path << ": sprite file, BAM V1, " << Plural(sprite.frames.size(), "frame", "frames") << ", "
+         << Plural(sprite.cycles.size(), "cycle", "cycles") << "\n";
+    for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+        const SpriteFrame& frame = sprite.frames[f];
+        text << "  frame " << f << ": " << frame.width << " x " << frame.height << ", centre " << frame.centreX << ", "
+             << frame.centreY << ", " << (frame.runLengthCoded ? "run-length coded" : "stored as it is") << "\n";
+    }
+    for (std::size_t c = 0; c < sprite.cycles.size(); ++c) {
+        const SpriteCycle& cycle = sprite.cycles[c];
+        text << "  cycle " << c << ": frames";
+        if (cycle.frameCount == 0) text << " none";
+        for (std::uint32_t i = 0; i < cycle.frameCount; ++i) text << " " << sprite.lookup[cycle.firstLookup + i];
+        text << "\n";
+    }
+    text << "  palette indices the frames use (index: colour, pixels):\n";
+    std::size_t used = 0;
+    for (std::size_t v = 0; v < pixels.size(); ++v) {
+        if (pixels[v] == 0) continue;
+        ++used;
+        text << "    " << v << ": " << Hex(sprite.palette[v]) << ", " << Plural(pixels[v], "pixel", "pixels");
+        if (static_cast<int>(v) == sprite.transparentIndex) text << " (transparent)";
+        text << "\n";
+    }
+    text << "  " << Plural(used, "index", "indices") << " of 256 used\n";
+    out << text.str();
+}
+
+}  // namespace vorlent

@@ -1,0 +1,236 @@
+// Sprite files read back: what the converter wrote comes back as the
+// picture it was made from, hand-made files of the layout decode by its
+// rules, and broken ones are refused with their message.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "conversion/image_file_conversion.h"
+#include "conversion/sprite_reader.h"
+#include "platform/exceptions.h"
+#include "platform/memory_source.h"
+#include "platform/raw_file.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/image_builders.h"
+#include "tests/support/temp_folder.h"
+
+namespace vorlent {
+namespace {
+
+using test::Bytes;
+
+// A pixel as the picture shows it: transparent, or a colour.
+struct Shown {
+    bool transparent = false;
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Shown& a, const Shown& b) {
+        return a.transparent == b.transparent &&
+               (a.transparent || (a.red == b.red && a.green == b.green && a.blue == b.blue));
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    if (s.transparent) return out << "transparent";
+    return out << int(s.red) << "," << int(s.green) << "," << int(s.blue);
+}
+
+using Picture = std::vector<std::vector<Shown>>;  // rows from the top
+
+Picture ReadBack(ByteSource& source, std::size_t frame = 0) {
+    const SpriteFile sprite = ReadSpriteFile(source);
+    Picture picture;
+    DecodeSpriteFrame(source, sprite, frame, [&](const std::uint8_t* row) {
+        std::vector<Shown> shown;
+        for (std::uint16_t x = 0; x < sprite.frames[frame].width; ++x) {
+            const SpriteColour& c = sprite.palette[row[x]];
+            shown.push_back({int(row[x]) == sprite.transparentIndex, c.red, c.green, c.blue});
+        }
+        picture.push_back(shown);
+    });
+    return picture;
+}
+
+Shown Opaque(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return {false, red, green, blue};
+}
+
+// Every source a user converts comes back pixel for pixel: bottom-up and
+// top-down bitmaps, a PNG with transparent pixels, each with row padding.
+TEST(SpriteReader, ConvertedPicturesComeBackPixelForPixel) {
+    const auto colour = [](std::uint32_t x, std::uint32_t y) { return test::DistinctColour(7 * y + x); };
+    // The picture every source below shows, top row first: 3 x 2, one pixel
+    // transparent where the source can say so.
+    const Picture expected = [&] {
+        Picture p(2);
+        for (std::uint32_t y = 0; y < 2; ++y) {
+            for (std::uint32_t x = 0; x < 3; ++x) {
+                const PixelTriple t = colour(x, y);
+                p[y].push_back(Opaque(t.red, t.green, t.blue));
+            }
+        }
+        return p;
+    }();
+    Picture withHole = expected;
+    withHole[1][2] = Shown{true};
+
+    test::BitmapRecipe bottomUp{3, 2, {}};
+    bottomUp.rows = {{colour(0, 1), colour(1, 1), colour(2, 1)}, {colour(0, 0), colour(1, 0), colour(2, 0)}};
+    test::BitmapRecipe topDown{3, -2, {}};
+    topDown.rows = {{colour(0, 0), colour(1, 0), colour(2, 0)}, {colour(0, 1), colour(1, 1), colour(2, 1)}};
+    test::PngRecipe png;
+    png.width = 3;
+    png.height = 2;
+    png.samples = [&](std::uint32_t x, std::uint32_t y) {
+        const PixelTriple t = colour(x, y);
+        return std::vector<std::uint32_t>{t.red, t.green, t.blue, (x == 2 && y == 1) ? 0u : 255u};
+    };
+    struct Case {
+        const char* name;
+        Bytes source;
+        Picture picture;
+    };
+    const Case cases[] = {
+        {"pic.bmp", test::BuildBitmap(bottomUp), expected},
+        {"top-down.bmp", test::BuildBitmap(topDown), expected},
+        {"hole.png", test::BuildPng(png), withHole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string source = folder.Write(c.name, c.source);
+        ConvertImageFile(source, folder.File("out.bam"));
+        RawFile sprite = RawFile::OpenForReading(folder.File("out.bam"));
+        EXPECT_EQ(ReadBack(sprite), c.picture);
+    }
+}
+
+// A file of the layout as another program may write it: two frames, one
+// run-length coded with index 5 (runs across a row's end and at the very
+// end of the file), one stored as it is, two cycles through a lookup table.
+Bytes HandMadeSprite() {
+    Bytes b(24);
+    std::copy_n("BAM V1  ", 8, b.begin());
+    test::Put16(b, 8, 2);  // frames
+    b[10] = 2;             // cycles
+    b[11] = 5;             // compressed colour index
+    test::Put32(b, 12, 24);
+    const std::size_t palette = 24 + 2 * 12 + 2 * 4;
+    test::Put32(b, 16, static_cast<std::uint32_t>(palette));
+    const std::size_t lookup = palette + 1024;
+    test::Put32(b, 20, static_cast<std::uint32_t>(lookup));
+    const std::size_t stored = lookup + 6;
+    const std::size_t coded = stored + 4;
+    // Frame 0: 3 x 2, coded; frame 1: 2 x 2, stored, centre (-1, 7).
+    Bytes frames(24);
+    test::Put16(frames, 0, 3);
+    test::Put16(frames, 2, 2);
+    test::Put32(frames, 8, static_cast<std::uint32_t>(coded));
+    test::Put16(frames, 12, 2);
+    test::Put16(frames, 14, 2);
+    test::Put16(frames, 16, 0xFFFF);
+    test::Put16(frames, 18, 7);
+    test::Put32(frames, 20, static_cast<std::uint32_t>(stored) | 0x80000000u);
+    b.insert(b.end(), frames.begin(), frames.end());
+    // Cycle 0 shows frames 1, 0; cycle 1 shows frame 0.
+    b.insert(b.end(), {2, 0, 0, 0, 1, 0, 2, 0});
+    for (int v = 0; v < 256; ++v)
+        b.insert(b.end(), {std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(1 + v / 2), 0});
+    b[palette + 4 * 9 + 0] = 0;  // index 9 pure green, after none
+    b[palette + 4 * 9 + 1] = 255;
+    b[palette + 4 * 9 + 2] = 0;
+    b.insert(b.end(), {1, 0, 0, 0, 0, 0});
+    b.insert(b.end(), {5, 7, 5, 9});  // stored: index 5 is no run here
+    // 7, then a run of three 5s across the row's end, 9, and a run of one 5.
+    b.insert(b.end(), {7, 5, 2, 9, 5, 0});
+    return b;
+}
+
+TEST(SpriteReader, HandMadeFilesDecodeByTheLayoutsRules) {
+    const Bytes bytes = HandMadeSprite();
+    MemorySource source(bytes.data(), bytes.size());
+    const SpriteFile sprite = ReadSpriteFile(source);
+    ASSERT_EQ(sprite.frames.size(), 2u);
+    EXPECT_EQ(sprite.frames[1].centreX, -1);
+    EXPECT_EQ(sprite.frames[1].centreY, 7);
+    EXPECT_TRUE(sprite.frames[0].runLengthCoded);
+    EXPECT_FALSE(sprite.frames[1].runLengthCoded);
+    EXPECT_EQ(sprite.lookup, (std::vector<std::uint16_t>{1, 0, 0}));
+    EXPECT_EQ(sprite.transparentIndex, 9);
+
+    const auto rows = [&](std::size_t frame) {
+        std::vector<std::vector<int>> all;
+        DecodeSpriteFrame(source, sprite, frame,
+                          [&](const std::uint8_t* row) { all.emplace_back(row, row + sprite.frames[frame].width); });
+        return all;
+    };
+    EXPECT_EQ(rows(0), (std::vector<std::vector<int>>{{7, 5, 5}, {5, 9, 5}}));
+    EXPECT_EQ(rows(1), (std::vector<std::vector<int>>{{5, 7}, {5, 9}}));
+}
+
+TEST(SpriteReader, BrokenFilesAreRefused) {
+    const Bytes good = HandMadeSprite();
+    const auto changed = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    const std::string notASprite = "Keine Sprite-Datei im Format BAM V1";
+    const std::string damaged = "Beschädigte Sprite-Datei";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Empty", {}, notASprite},
+        {"ShorterThanItsHead", Bytes(good.begin(), good.begin() + 23), notASprite},
+        {"OtherSignature", changed([](Bytes& b) { b[3] = 'C'; }), notASprite},
+        {"OtherVersion", changed([](Bytes& b) { b[5] = '2'; }), notASprite},
+        {"FrameEntriesBeyondTheEnd", changed([](Bytes& b) { test::Put32(b, 12, 0x7FFFFFF0); }), damaged},
+        {"PaletteCutShort", changed([&](Bytes& b) { test::Put32(b, 16, static_cast<std::uint32_t>(b.size() - 1000)); }),
+         damaged},
+        {"LookupNamesAMissingFrame", changed([](Bytes& b) { b[24 + 24 + 8 + 1024] = 2; }), damaged},
+        {"LookupBeyondTheEnd", changed([](Bytes& b) { test::Put16(b, 24 + 24 + 6, 0xFFFF); }), damaged},
+        {"RunBeyondTheFrame", changed([](Bytes& b) { b[b.size() - 1] = 2; }), damaged},
+        {"DataEndsEarly", Bytes(good.begin(), good.end() - 1), damaged},
+        {"DataBeyondTheEnd", changed([](Bytes& b) { test::Put32(b, 32, 0x7FFFFFFF); }), damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource source(c.bytes.data(), c.bytes.size());
+        try {
+            const SpriteFile sprite = ReadSpriteFile(source);
+            for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+                DecodeSpriteFrame(source, sprite, f, [](const std::uint8_t*) {});
+            }
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
+    test::TempFolder folder;
+    const PixelTriple red{0x00, 0x00, 0xFF};
+    const std::string source = folder.Write("pic.bmp", test::BuildBitmap(3, 1, {test::kGreen, red, red}));
+    ConvertImageFile(source, folder.File("pic.bam"));
+    const std::string broken = folder.Write("broken.bam", {'B', 'A', 'M', ' '});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({"--info", folder.File("pic.bam"), broken}, out, err), kExitSomeFailed);
+    EXPECT_EQ(out.str(), folder.File("pic.bam") +
+                             ": sprite file, BAM V1, 1 frame, 1 cycle\n"
+                             "  frame 0: 3 x 1, centre 0, 0, run-length coded\n"
+                             "  cycle 0: frames 0\n"
+                             "  palette indices the frames use (index: colour, pixels):\n"
+                             "    1: #00FF00, 1 pixel (transparent)\n"
+                             "    3: #FF0000, 2 pixels\n"
+                             "  2 indices of 256 used\n");
+    EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1.\n");
+}
+
+}  // namespace
+}  // namespace vorlent
