@@ -11,9 +11,12 @@ program=$1
 # The tests that write outputs, and the source that is named through the
 # mounted folder and through the folder behind it. The deep-path test is
 # left out: bindfs puts its own folder's path in front of every path, so
-# it refuses paths shorter than the system's limit.
+# it refuses paths shorter than the system's limit. So is the test that
+# converts as another user: a FUSE mount made without allow_other is shut
+# to every user but the one who mounted it.
 filter='OutputSafety.*:InterruptedRun.*:*SourceAsOutput.*:SourceChangesWhileBeingRead.*'
 filter+=':-OutputSafety.DeepPathsWorkUpToTheSystemsLimitAndLongerOnesMakeNothing'
+filter+=':OutputSafety.AnOutputThatCannotKeepItsOwnerLosesItsSetIdBits'
 build=$(basename "$(dirname "$(dirname "$program")")")
 
 verdict() {
