@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Whole processes, one picture saved four ways: how long vorlent-convert takes
+and how much memory above its idle self, against each format's floor.
+
+    formats_bench.py BUILD_BIN ROUNDS [SIDE]
+
+The picture is SIDE x SIDE (default 4096) of 200 colours in blocks of 8 x 8,
+saved with Pillow as a 24-bit and a 32-bit bitmap and as an RGB and an RGBA
+PNG (a fifth of the RGBA pixels partly transparent, a fifth transparent).
+Every round runs, for every format, its floor, the converter, and for a PNG
+Pillow only opening and decoding it, one after another, so whatever slows
+the machine in a round slows all of them. The floor of a bitmap is
+vorlent-floor (reading it and writing an output of the right size, nothing
+computed); the floor of a PNG is vorlent-png-decode (libspng's bare row
+decode, every row thrown away). Printed: medians of the rounds.
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+
+def picture(side):
+    rng = random.Random(24)
+    colours = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(200)]
+    blocks = side // 8
+    tile = bytes(rng.randrange(200) for _ in range(blocks * blocks))
+    rows = []
+    for y in range(side):
+        base = (y // 8) * blocks
+        rows.append(bytes(tile[base + x // 8] for x in range(side)) if y % 8 == 0 else rows[-1])
+    indices = Image.frombytes('P', (side, side), b''.join(rows))
+    indices.putpalette([c for colour in colours for c in colour])
+    return indices
+
+
+def run(arguments):
+    start = time.monotonic()
+    child = subprocess.Popen(arguments, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.monotonic() - start
+    if status != 0:
+        sys.exit('%s failed (status %d)' % (arguments[0], status))
+    return elapsed, usage.ru_maxrss
+
+
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+
+SOURCES = [('24-bit bitmap', 'pic24.bmp'), ('32-bit bitmap', 'pic32.bmp'), ('RGB PNG', 'rgb.png'),
+           ('RGBA PNG', 'rgba.png')]
+
+
+def save(folder, side):
+    rgb = picture(side).convert('RGB')
+    alpha = Image.frombytes('L', (side, side), bytes((255, 255, 255, 128, 0)[(x // 8 + x // 64) % 5]
+                                                     for x in range(side)) * side)
+    rgba = rgb.copy()
+    rgba.putalpha(alpha)
+    for (_, name), image in zip(SOURCES, (rgb, rgba, rgb, rgba)):
+        image.save(os.path.join(folder, name))
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == '--save':
+        return save(sys.argv[2], int(sys.argv[3]))
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    bin_dir, rounds = sys.argv[1], int(sys.argv[2])
+    side = int(sys.argv[3]) if len(sys.argv) == 4 else 4096
+    convert = os.path.join(bin_dir, 'cli', 'vorlent-convert')
+    floor = os.path.join(bin_dir, 'bench', 'vorlent-floor')
+    png_decode = os.path.join(bin_dir, 'bench', 'vorlent-png-decode')
+    folder = tempfile.mkdtemp(prefix='vorlent-formats-', dir=os.environ.get('VORLENT_BENCH_DIR'))
+    try:
+        # Saved by a child of its own: a process this large would lend its
+        # peak to the children it starts before they start their programs.
+        subprocess.run([sys.executable, __file__, '--save', folder, str(side)], check=True)
+        output = os.path.join(folder, 'out.bam')
+        idle = median([run([convert, '--help'])[1] for _ in range(3)])
+        programs = {}
+        for round_number in range(rounds + 1):  # round 0 only warms the caches
+            for label, name in SOURCES:
+                source = os.path.join(folder, name)
+                steps = [('convert', [convert, '-o', output, source])]
+                if name.endswith('.bmp'):
+                    steps.insert(0, ('floor', [floor, source, output, str(1064 + side * side)]))
+                else:
+                    steps.insert(0, ('floor', [png_decode, source]))
+                    steps.append(('pillow', [sys.executable, '-c',
+                                             'import sys; from PIL import Image; Image.open(sys.argv[1]).load()',
+                                             source]))
+                for step, arguments in steps:
+                    result = run(arguments)
+                    if round_number > 0:
+                        programs.setdefault((label, step), []).append(result)
+        print('%d x %d, 200 colours, medians of %d interleaved rounds; convert idle (--help) %d KiB'
+              % (side, side, rounds, idle))
+        print('| source | file | floor | convert | convert/floor | peak | above idle | Pillow decode | Pillow peak |')
+        print('|---|---|---|---|---|---|---|---|---|')
+        for label, name in SOURCES:
+            size = os.path.getsize(os.path.join(folder, name)) / 2**20
+            floor_runs = programs[(label, 'floor')]
+            convert_runs = programs[(label, 'convert')]
+            ratio = median([c[0] / f[0] for c, f in zip(convert_runs, floor_runs)])
+            peak = median([c[1] for c in convert_runs])
+            pillow = programs.get((label, 'pillow'))
+            pillow_text = ('%.3f s | %.0f MiB' % (median([p[0] for p in pillow]), median([p[1] for p in pillow]) / 1024)
+                           if pillow else '| ')
+            print('| %s | %.1f MiB | %.3f s | %.3f s | %.2f | %.1f MiB | %.1f MiB | %s |'
+                  % (label, size, median([f[0] for f in floor_runs]), median([c[0] for c in convert_runs]), ratio,
+                     peak / 1024, (peak - idle) / 1024, pillow_text))
+    finally:
+        shutil.rmtree(folder)
+
+
+if __name__ == '__main__':
+    main()
