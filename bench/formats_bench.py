@@ -40,13 +40,16 @@ def picture(side):
 
 
 def run(arguments):
-    start = time.monotonic()
-    child = subprocess.Popen(arguments, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.monotonic() - start
-    if status != 0:
-        sys.exit('%s failed (status %d)' % (arguments[0], status))
-    return elapsed, usage.ru_maxrss
+    # The peak as /usr/bin/time reports it: a child of this process would
+    # count this process's pages as its own until it starts its program.
+    with tempfile.NamedTemporaryFile('r') as report:
+        start = time.monotonic()
+        status = subprocess.call(['/usr/bin/time', '-f', '%M', '-o', report.name] + arguments,
+                                 stdout=subprocess.DEVNULL)
+        elapsed = time.monotonic() - start
+        if status != 0:
+            sys.exit('%s failed (status %d)' % (arguments[0], status))
+        return elapsed, int(report.read().split()[-1])
 
 
 def median(values):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "conversion/little_endian.h"
@@ -16,7 +17,7 @@ constexpr std::uint32_t kLargestInfoHeader = 124;
 constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
-constexpr std::size_t kReadBlockSize = 256 * 1024;
+constexpr std::size_t kReadBlockSize = 64 * 1024;
 
 [[noreturn]] void Unsupported() {
     throw EUnreadableImage(ImageProblem::kUnsupportedBitmap);
@@ -120,26 +121,44 @@ private:
             }
             return;
         }
+        std::uint64_t partly = 0;
         if (bitsPerPixel_ == 32 && IsPlainBgr()) {
             // The common layout, blue, green, red and a fourth byte, needs no
-            // masks: its bytes are copied.
-            for (std::size_t x = 0; x < width; ++x, out += 3, row += 4) {
-                if (hasAlpha) {
-                    StoreTriple(out, row[0], row[1], row[2], row[3], partlyTransparent_);
-                } else {
-                    out[0] = row[0];
-                    out[1] = row[1];
-                    out[2] = row[2];
+            // masks: four pixels at a time, as words, their first three bytes
+            // packed into three words.
+            std::size_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // Where the machine's words are little-endian, as the file's are,
+            // a word is loaded and stored whole.
+            for (; width - x >= 4; x += 4, out += 12, row += 16) {
+                std::uint32_t p[4];
+                std::memcpy(p, row, sizeof p);
+                for (std::uint32_t& pixel : p) {
+                    const std::uint32_t alpha = hasAlpha ? pixel >> 24 : 0xFF;
+                    partly += static_cast<std::uint32_t>(alpha != 0) & static_cast<std::uint32_t>(alpha != 0xFF);
+                    pixel = alpha == 0 ? 0x00FF00u : pixel;  // pure green: blue and red 0
                 }
+                // Word by word: stored as one piece, the three words would go
+                // through memory, and a load across two of them stalls.
+                const std::uint32_t first = (p[0] & 0xFFFFFF) | p[1] << 24;
+                const std::uint32_t second = (p[1] >> 8 & 0xFFFF) | p[2] << 16;
+                const std::uint32_t third = (p[2] >> 16 & 0xFF) | p[3] << 8;
+                std::memcpy(out, &first, 4);
+                std::memcpy(out + 4, &second, 4);
+                std::memcpy(out + 8, &third, 4);
             }
-            return;
+#endif
+            for (; x < width; ++x, out += 3, row += 4) {
+                partly += StoreTriple(out, row[0], row[1], row[2], hasAlpha ? row[3] : 0xFF);
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, out += 3) {
+                const std::uint32_t pixel = bitsPerPixel_ == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
+                const std::uint8_t alpha = hasAlpha ? channels[3].Of(pixel) : 0xFF;
+                partly += StoreTriple(out, channels[2].Of(pixel), channels[1].Of(pixel), channels[0].Of(pixel), alpha);
+            }
         }
-        for (std::size_t x = 0; x < width; ++x, out += 3) {
-            const std::uint32_t pixel = bitsPerPixel_ == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
-            const std::uint8_t alpha = hasAlpha ? channels[3].Of(pixel) : 0xFF;
-            StoreTriple(out, channels[2].Of(pixel), channels[1].Of(pixel), channels[0].Of(pixel), alpha,
-                        partlyTransparent_);
-        }
+        partlyTransparent_ += partly;
     }
 
     bool IsPlainBgr() const {

@@ -39,19 +39,18 @@ protected:
 };
 
 // The transparency rule, for sources with alpha: alpha 0 becomes pure green,
-// the table's first colour; alpha 1 to 254 keeps its colour and is counted.
-inline void StoreTriple(std::uint8_t* triple, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
-                        std::uint8_t alpha, std::uint64_t& partlyTransparent) {
-    if (alpha == 0) {
-        blue = 0x00;
-        green = 0xFF;
-        red = 0x00;
-    } else if (alpha != 0xFF) {
-        ++partlyTransparent;
-    }
-    triple[0] = blue;
-    triple[1] = green;
-    triple[2] = red;
+// the table's first colour; alpha 1 to 254 keeps its colour. Returns 1 for
+// such a partly transparent pixel, for the caller to count (in a local
+// counter: one that a store through `triple` might change would be reloaded
+// at every pixel). Without branches, which alpha that changes from pixel to
+// pixel would mispredict.
+inline std::uint32_t StoreTriple(std::uint8_t* triple, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
+                                 std::uint8_t alpha) {
+    const bool transparent = alpha == 0;
+    triple[0] = transparent ? std::uint8_t{0x00} : blue;
+    triple[1] = transparent ? std::uint8_t{0xFF} : green;
+    triple[2] = transparent ? std::uint8_t{0x00} : red;
+    return static_cast<std::uint32_t>(!transparent) & static_cast<std::uint32_t>(alpha != 0xFF);
 }
 
 }  // namespace vorlent

@@ -249,21 +249,23 @@ private:
 
     void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
         const std::size_t width = frame_.width;
+        std::uint64_t partly = 0;
         if (!paletted_) {
             for (std::size_t x = 0; x < width; ++x, out += 3, row += 4) {
-                StoreTriple(out, row[2], row[1], row[0], row[3], partlyTransparent_);
+                partly += StoreTriple(out, row[2], row[1], row[0], row[3]);
             }
-            return;
+        } else {
+            const std::uint32_t valueMask = (1u << depth_) - 1;
+            for (std::size_t x = 0; x < width; ++x, out += 3) {
+                // Samples fill each byte from its top bits down.
+                const std::size_t bit = x * depth_;
+                const std::uint32_t index = (row[bit / 8] >> (8 - depth_ - bit % 8)) & valueMask;
+                if (index >= entries_) Damaged();
+                const std::uint8_t* entry = palette_ + 4 * index;
+                partly += StoreTriple(out, entry[0], entry[1], entry[2], entry[3]);
+            }
         }
-        const std::uint32_t valueMask = (1u << depth_) - 1;
-        for (std::size_t x = 0; x < width; ++x, out += 3) {
-            // Samples fill each byte from its top bits down.
-            const std::size_t bit = x * depth_;
-            const std::uint32_t index = (row[bit / 8] >> (8 - depth_ - bit % 8)) & valueMask;
-            if (index >= entries_) Damaged();
-            const std::uint8_t* entry = palette_ + 4 * index;
-            StoreTriple(out, entry[0], entry[1], entry[2], entry[3], partlyTransparent_);
-        }
+        partlyTransparent_ += partly;
     }
 
     ByteSource& source_;

@@ -14,14 +14,25 @@ folder=${2:?"usage: debian-source.sh PACKAGE FOLDER"}
 
 download=$(mktemp -d)
 trap 'rm -rf "$download"' EXIT
-if ! (cd "$download" && apt-get source --download-only "$package") >"$download/log" 2>&1; then
+# The download runs as whoever runs this, not as apt's own sandbox user: in
+# the private user namespace the 32-bit build runs in (scripts/native32.sh)
+# apt could not switch to it.
+if ! (cd "$download" && apt-get -o APT::Sandbox::User="$(id -un)" source --download-only "$package") \
+  >"$download/log" 2>&1; then
   echo "debian-source.sh: apt-get source $package failed (is there a deb-src entry? scripts/install-deps.sh adds it):" >&2
   tail -5 "$download/log" >&2
   exit 1
 fi
 rm -rf "$folder"
 mkdir -p "$(dirname "$folder")"
-dpkg-source --no-check -x "$download"/"$package"_*.dsc "$download/unpacked" >/dev/null
+# apt has checked what it fetched against the registry's signed lists;
+# dpkg-source checks the files against the .dsc (it cannot check the .dsc's
+# own signature without the maintainers' keys, and says so in its log).
+if ! dpkg-source -x "$download"/"$package"_*.dsc "$download/unpacked" >"$download/log" 2>&1; then
+  echo "debian-source.sh: dpkg-source could not unpack $package:" >&2
+  tail -5 "$download/log" >&2
+  exit 1
+fi
 mv "$download/unpacked" "$folder"
 # The version, for whoever wants to know which source a build compiled.
 basename "$download"/"$package"_*.dsc .dsc >"$folder/.unpacked"
