@@ -6,7 +6,9 @@ and how much memory above its idle self, against each format's floor.
 
 The picture is SIDE x SIDE (default 4096) of 200 colours in blocks of 8 x 8,
 saved with Pillow as a 24-bit and a 32-bit bitmap and as an RGB and an RGBA
-PNG (a fifth of the RGBA pixels partly transparent, a fifth transparent).
+PNG (a fifth of the RGBA pixels partly transparent, a fifth transparent),
+and as bitmaps of 16, 8, 4 and 1 bits (the last two with 16 and 2 of the
+colours).
 Every round runs, for every format, its floor, the converter, and for a PNG
 Pillow only opening and decoding it, one after another, so whatever slows
 the machine in a round slows all of them. The floor of a bitmap is
@@ -17,6 +19,7 @@ decode, every row thrown away). Printed: medians of the rounds.
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -59,17 +62,48 @@ def median(values):
 
 
 SOURCES = [('24-bit bitmap', 'pic24.bmp'), ('32-bit bitmap', 'pic32.bmp'), ('RGB PNG', 'rgb.png'),
-           ('RGBA PNG', 'rgba.png')]
+           ('RGBA PNG', 'rgba.png'), ('16-bit bitmap', 'pic16.bmp'), ('8-bit bitmap', 'pic8.bmp'),
+           ('4-bit bitmap', 'pic4.bmp'), ('1-bit bitmap', 'pic1.bmp')]
+
+
+def bitmap(path, side, depth, palette, pixels):
+    """A bottom-up bitmap with a 40-byte header; `pixels` are its rows, packed."""
+    stride = (side * depth + 31) // 32 * 4
+    offset = 54 + 4 * len(palette)
+    with open(path, 'wb') as f:
+        f.write(b'BM' + struct.pack('<IHHIIiiHHIIiiII', offset + stride * side, 0, 0, offset, 40, side, side, 1, depth,
+                                    0, stride * side, 0, 0, len(palette), 0))
+        f.write(b''.join(bytes((b, g, r, 0)) for r, g, b in palette))
+        f.write(pixels)
 
 
 def save(folder, side):
-    rgb = picture(side).convert('RGB')
+    """The picture in every format; the bitmaps of 16 bits and fewer, which
+    Pillow does not write, are packed here from the picture's indices."""
+    image = picture(side)
+    rgb = image.convert('RGB')
     alpha = Image.frombytes('L', (side, side), bytes((255, 255, 255, 128, 0)[(x // 8 + x // 64) % 5]
                                                      for x in range(side)) * side)
     rgba = rgb.copy()
     rgba.putalpha(alpha)
-    for (_, name), image in zip(SOURCES, (rgb, rgba, rgb, rgba)):
-        image.save(os.path.join(folder, name))
+    for (_, name), saved in zip(SOURCES, (rgb, rgba, rgb, rgba)):
+        saved.save(os.path.join(folder, name))
+    palette = [tuple(image.getpalette()[3 * k:3 * k + 3]) for k in range(200)]
+    indices = image.tobytes()
+    # 5-5-5, low byte first.
+    packed = [r >> 3 << 10 | g >> 3 << 5 | b >> 3 for r, g, b in palette] + [0] * 56
+    pixels16 = bytearray(2 * len(indices))
+    pixels16[0::2] = indices.translate(bytes(v & 0xFF for v in packed))
+    pixels16[1::2] = indices.translate(bytes(v >> 8 for v in packed))
+    bitmap(os.path.join(folder, 'pic16.bmp'), side, 16, [], bytes(pixels16))
+    bitmap(os.path.join(folder, 'pic8.bmp'), side, 8, palette, indices)
+    low = indices.translate(bytes(k % 16 for k in range(256)))
+    high = low.translate(bytes((k << 4) & 0xFF for k in range(256)))
+    pixels4 = bytes(h | l for h, l in zip(high[0::2], low[1::2]))
+    bitmap(os.path.join(folder, 'pic4.bmp'), side, 4, palette[:16], pixels4)
+    bits = indices.translate(bytes(k % 2 for k in range(256)))
+    pixels1 = bytes(sum(bits[i + k] << (7 - k) for k in range(8)) for i in range(0, len(bits), 8))
+    bitmap(os.path.join(folder, 'pic1.bmp'), side, 1, palette[:2], pixels1)
 
 
 def main():
