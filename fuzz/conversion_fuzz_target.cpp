@@ -7,8 +7,9 @@
 // colour of its pixel (or, for a colour the full table has no place for,
 // the first place, pure green). The pixels come from an independent reading
 // of the input: a 24-bit bitmap's bytes where the rows and their padding put
-// them, a PNG image decoded whole by libspng (not row by row, as the
-// conversion does), with the transparency rule applied. Any other outcome
+// them, a bitmap of another depth from its fields the long way (no lookup
+// tables, no words), a PNG image decoded whole by libspng (not row by row, as
+// the conversion does), with the transparency rule applied. Any other outcome
 // (a crash, an exception that is not one of ours, a wrong byte) aborts,
 // which the fuzzer and the corpus replay both report. The file layer
 // around it has its own tests.
@@ -137,12 +138,65 @@ void CheckFrame(const Pixels& pixels, const std::vector<std::uint8_t>& out, std:
     }
 }
 
-// Every frame byte of an image without an oracle of its own names a place
-// of the table that holds a colour, never 0.
-void CheckValues(const std::vector<std::uint8_t>& out, std::uint64_t pixels) {
-    for (std::uint64_t n = 0; n < pixels; ++n) {
-        if (out[kFrameDataOffset + n] == 0) Broken("a frame byte is 0");
+// One channel of a masked pixel, worked out the long way: the run of bits
+// the mask selects, its top 8 kept, stretched to 0..255 and rounded.
+std::uint32_t ChannelValue(std::uint32_t pixel, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    int bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+    const int drop = bits > 8 ? bits - 8 : 0;
+    const std::uint64_t most = (std::uint64_t{1} << (bits - drop)) - 1;
+    const std::uint64_t value = ((pixel & mask) >> shift) >> drop;
+    return static_cast<std::uint32_t>((value * 255 + most / 2) / most);
+}
+
+// A bitmap of 1, 4, 8, 16 or 32 bits that converted, its pixels read from
+// its fields as the file format lays them down.
+Pixels DepthPixels(const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t offset = Get32(data + 10);
+    const std::uint32_t infoSize = Get32(data + 14);
+    const std::uint64_t width = Get32(data + 18);
+    const std::uint32_t rawHeight = Get32(data + 22);
+    const std::uint32_t depth = Get16(data + 28);
+    const std::uint32_t compression = Get32(data + 30);
+    const std::uint32_t used = Get32(data + 46);
+    Pixels pixels;
+    pixels.bottomUp = rawHeight < 0x80000000u;
+    const std::uint64_t height = pixels.bottomUp ? rawHeight : 0x100000000u - rawHeight;
+    std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    if (depth == 16 && compression == 0) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else if (depth == 32 && compression == 0) {
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    } else if (depth >= 16) {
+        for (int m = 0; m < (compression == 6 ? 4 : 3); ++m) masks[m] = Get32(data + 54 + 4 * m);
     }
+    if (depth >= 16 && infoSize >= 56) masks[3] = Get32(data + 66);
+    const std::uint64_t stride = (width * depth + 31) / 32 * 4;
+    const std::uint8_t* palette = data + 14 + infoSize;
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const std::uint8_t* bytes = data + offset + row * stride;
+        for (std::uint64_t x = 0; x < width; ++x) {
+            std::uint32_t colour = 0;
+            if (depth <= 8) {
+                const std::uint64_t bit = x * depth;
+                const std::uint32_t index = (bytes[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                if (used != 0 && index >= used) Broken("an index beyond the palette converted");
+                if (palette + 4 * index + 3 > data + size) Broken("an index beyond the file converted");
+                colour = ColourAt(palette + 4 * index);
+            } else {
+                const std::uint32_t pixel = depth == 16 ? Get16(bytes + 2 * x) : Get32(bytes + 4 * x);
+                const bool transparent = masks[3] != 0 && ChannelValue(pixel, masks[3]) == 0;
+                colour = transparent ? 0x00FF00
+                                     : ChannelValue(pixel, masks[2]) | ChannelValue(pixel, masks[1]) << 8 |
+                                           ChannelValue(pixel, masks[0]) << 16;
+            }
+            pixels.colours.push_back(colour);
+        }
+    }
+    return pixels;
 }
 
 bool IsStreamedBitmap(const std::uint8_t* data, std::size_t size) {
@@ -197,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!PngPixels(data, size, pixels)) Broken("a PNG image converted that libspng cannot decode whole");
         CheckFrame(pixels, out, width, height);
     } else {
-        CheckValues(out, width * height);
+        CheckFrame(DepthPixels(data, size), out, width, height);
     }
     return 0;
 }
