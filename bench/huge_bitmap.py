@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""A very large bitmap for a conversion run by hand, and a check of its output.
+"""A very large image for a conversion run by hand, and a check of its output.
 
-    huge_bitmap.py make WIDTH HEIGHT BITMAP   writes a sparse bottom-up bitmap
-    huge_bitmap.py check WIDTH HEIGHT SPRITE  samples rows of its converted sprite
+    huge_bitmap.py make WIDTH HEIGHT SOURCE [FORMAT]   writes the image
+    huge_bitmap.py check WIDTH HEIGHT SPRITE [FORMAT]  samples rows of its converted sprite
 
-The bitmap is black (holes of a sparse file, so it takes little disk) except
-for three rows: row 5 runs through 250 colours, the middle row the same
+FORMAT is bmp24 (the default: a sparse bottom-up 24-bit bitmap), bmp32 (the
+same as a 32-bit bitmap) or png (an RGBA PNG image, top row first, written
+in pieces: one row at a time through one zlib stream, so no more than a
+row is ever held). The image is black (in a bitmap the holes of a sparse
+file, so it takes little disk) except for three rows of the file: row 5 runs through 250 colours, the middle row the same
 colours shifted, and the last row starts with a colour seen nowhere before,
 which therefore only reaches the colour table after every other pixel. The
 check reads the head and about fifty rows of the sprite and compares them
@@ -14,6 +17,7 @@ with what those rows must hold.
 import os
 import struct
 import sys
+import zlib
 
 
 def colour(k):  # 250 colours, neither black nor green
@@ -23,24 +27,52 @@ def colour(k):  # 250 colours, neither black nor green
 LATE_COLOUR = bytes([50, 100, 200])
 
 
-def make(w, h, path):
-    stride = (w * 3 + 3) // 4 * 4
-    rows = {
-        5: b''.join(colour(x) for x in range(w)),
-        h // 2: b''.join(colour(x + 17) for x in range(w)),
-        h - 1: LATE_COLOUR * 3 + b''.join(colour(x) for x in range(3, w)),
+def special_rows(w, h):
+    return {
+        5: [colour(x) for x in range(w)],
+        h // 2: [colour(x + 17) for x in range(w)],
+        h - 1: [LATE_COLOUR] * 3 + [colour(x) for x in range(3, w)],
     }
+
+
+def make_png(w, h, path):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+    special = special_rows(w, h)
+    black = b'\0' + b'\0\0\0\xff' * w
+    z = zlib.compressobj(6)
+    with open(path, 'xb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)))
+        pending = b''
+        for r in range(h):
+            row = black if r not in special else b'\0' + b''.join(c[::-1] + b'\xff' for c in special[r])
+            pending += z.compress(row)
+            if len(pending) >= 1 << 20:
+                f.write(chunk(b'IDAT', pending))
+                pending = b''
+        f.write(chunk(b'IDAT', pending + z.flush()) + chunk(b'IEND', b''))
+
+
+def make(w, h, path, kind='bmp24'):
+    if kind == 'png':
+        return make_png(w, h, path)
+    depth = 32 if kind == 'bmp32' else 24
+    size = depth // 8
+    stride = (w * size + 3) // 4 * 4
+    pad = b'\0' if depth == 32 else b''
+    rows = {r: b''.join(c + pad for c in row) for r, row in special_rows(w, h).items()}
     with open(path, 'xb') as f:
         # Sizes above 4 GiB keep their low 32 bits; the converter does not use them.
-        f.write(b'BM' + struct.pack('<IHHIIiiHHIIiiII', (54 + stride * h) & 0xFFFFFFFF, 0, 0, 54, 40, w, h, 1, 24,
+        f.write(b'BM' + struct.pack('<IHHIIiiHHIIiiII', (54 + stride * h) & 0xFFFFFFFF, 0, 0, 54, 40, w, h, 1, depth,
                                     0, (stride * h) & 0xFFFFFFFF, 0, 0, 0, 0))
         for r, data in sorted(rows.items()):
             f.seek(54 + r * stride)
-            f.write(data + b'\0' * (stride - 3 * w))
+            f.write(data + b'\0' * (stride - size * w))
         f.truncate(54 + stride * h)
 
 
-def check(w, h, path):
+def check(w, h, path, kind='bmp24'):
     size = os.path.getsize(path)
     assert size == 1064 + w * h, ('size', size, 1064 + w * h)
     with open(path, 'rb') as f:
@@ -61,12 +93,15 @@ def check(w, h, path):
         samples = sorted({0, 1, 4, 5, 6, h // 2 - 1, h // 2, h // 2 + 1, h - 2, h - 1} |
                          {i * 7919 % h for i in range(40)})
         for r in samples:
-            f.seek(1064 + (h - 1 - r) * w)  # bottom-up: file row r is frame row h - 1 - r
+            # Bottom-up bitmaps: file row r is frame row h - 1 - r.
+            f.seek(1064 + (r if kind == 'png' else h - 1 - r) * w)
             assert f.read(w) == expected.get(r, bytes([2]) * w), ('row', r)
     print('%s: head and %d sampled rows as expected' % (path, len(samples)))
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 5 or sys.argv[1] not in ('make', 'check'):
+    if len(sys.argv) not in (5, 6) or sys.argv[1] not in ('make', 'check'):
         sys.exit(__doc__)
-    (make if sys.argv[1] == 'make' else check)(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
+    if len(sys.argv) == 6 and sys.argv[5] not in ('bmp24', 'bmp32', 'png'):
+        sys.exit(__doc__)
+    (make if sys.argv[1] == 'make' else check)(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], *sys.argv[5:])

@@ -1,10 +1,9 @@
 #include "conversion/bitmap_reader.h"
 
 #include <algorithm>
-#include <stdexcept>
-#include <vector>
 
 #include "conversion/little_endian.h"
+#include "conversion/pixel_conversion.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -15,32 +14,45 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 }  // namespace
 
-BitmapLayout ParseBitmapHeader(const std::uint8_t (&header)[kBitmapHeaderSize]) {
+BitmapHeader ReadBitmapFields(const std::uint8_t (&header)[kBitmapHeaderSize]) {
     const std::uint8_t* h = header;
-    // 2: file size, 6: reserved, 26: planes, 34: image size, 38/42:
-    // resolution, 46: colours used, 50: important colours are not used.
-    const bool signatureIsBM = h[0] == 'B' && h[1] == 'M';
-    const std::int32_t pixelOffset = GetSigned32(h + 10);
-    const std::uint32_t infoHeaderSize = Get32(h + 14);
-    const std::int64_t width = GetSigned32(h + 18);
-    const std::int64_t height = GetSigned32(h + 22);
-    const std::uint32_t bitsPerPixel = Get16(h + 28);
-    const std::uint32_t compression = Get32(h + 30);
+    // 2: file size, 6: reserved, 34: image size, 38/42: resolution, 50:
+    // important colours are not used.
+    BitmapHeader fields;
+    fields.signatureIsBM = h[0] == 'B' && h[1] == 'M';
+    fields.pixelOffset = GetSigned32(h + 10);
+    fields.infoHeaderSize = Get32(h + 14);
+    fields.width = GetSigned32(h + 18);
+    fields.height = GetSigned32(h + 22);
+    fields.planes = Get16(h + 26);
+    fields.bitsPerPixel = Get16(h + 28);
+    fields.compression = Get32(h + 30);
+    fields.coloursUsed = Get32(h + 46);
+    return fields;
+}
 
-    if (!signatureIsBM) throw EInvalidBitmap();
-    if (infoHeaderSize < 40) throw EInvalidBitmap();
-    if (bitsPerPixel != 24) throw EInvalidBitmap();
-    if (compression != 0) throw EInvalidBitmap();
+FrameSize BitmapFrame(const BitmapHeader& header) {
     // 64-bit arithmetic: the absolute value of -2^31 does not fit in 32.
-    const std::int64_t absoluteHeight = height < 0 ? -height : height;
-    if (width < 1 || width > kMaxBitmapSide) throw ERangeError();
+    const std::int64_t absoluteHeight = header.height < 0 ? -header.height : header.height;
+    if (header.width < 1 || header.width > kMaxBitmapSide) throw ERangeError();
     if (absoluteHeight < 1 || absoluteHeight > kMaxBitmapSide) throw ERangeError();
+    FrameSize frame;
+    frame.width = static_cast<std::uint16_t>(header.width);
+    frame.height = static_cast<std::uint16_t>(absoluteHeight);
+    frame.rowsBottomUp = header.height > 0;
+    return frame;
+}
 
+BitmapLayout ParseBitmapHeader(const std::uint8_t (&header)[kBitmapHeaderSize]) {
+    const BitmapHeader fields = ReadBitmapFields(header);
+    // The planes and colours-used fields are not looked at here.
+    if (!fields.signatureIsBM) throw EInvalidBitmap();
+    if (fields.infoHeaderSize < 40) throw EInvalidBitmap();
+    if (fields.bitsPerPixel != 24) throw EInvalidBitmap();
+    if (fields.compression != 0) throw EInvalidBitmap();
     BitmapLayout layout;
-    layout.pixelOffset = pixelOffset;
-    layout.frame.width = static_cast<std::uint16_t>(width);
-    layout.frame.height = static_cast<std::uint16_t>(absoluteHeight);
-    layout.frame.rowsBottomUp = height > 0;
+    layout.pixelOffset = fields.pixelOffset;
+    layout.frame = BitmapFrame(fields);
     return layout;
 }
 
@@ -52,33 +64,36 @@ BitmapLayout ReadBitmapHeader(ByteSource& source) {
     return layout;
 }
 
+StreamedBitmapRows::StreamedBitmapRows(ByteSource& source, const BitmapLayout& layout)
+    : source_(source),
+      layout_(layout),
+      stride_(layout.RowBytes() + layout.RowPadding()),  // at most 196608
+      rowsPerBlock_(stride_ >= kReadBlockSize ? 1 : kReadBlockSize / stride_),
+      // No larger than the image: a small one need not pay for clearing a
+      // block it never fills.
+      block_(std::min<std::size_t>(rowsPerBlock_, layout.frame.height) * stride_) {}
+
+RowBlock StreamedBitmapRows::NextRows(std::size_t most) {
+    if (blockHanded_ == blockRows_) {
+        const std::size_t height = layout_.frame.height;
+        const std::size_t rows = std::min(rowsPerBlock_, height - rowsRead_);
+        const bool holdsLastRow = rowsRead_ + rows == height;
+        // The last row's padding need not be in the file.
+        source_.ReadExact(block_.data(), rows * stride_ - (holdsLastRow ? layout_.RowPadding() : 0));
+        rowsRead_ += rows;
+        blockRows_ = rows;
+        blockHanded_ = 0;
+    }
+    const std::size_t rows = std::min(most, blockRows_ - blockHanded_);
+    const RowBlock handed{block_.data() + blockHanded_ * stride_, stride_, rows};
+    blockHanded_ += rows;
+    return handed;
+}
+
 void ReadPixels(ByteSource& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
                 const std::function<void(IndexStream&)>& takeRows) {
-    const std::size_t width = layout.frame.width;
-    const std::size_t stride = layout.RowBytes() + layout.RowPadding();  // at most 196608
-    const std::size_t height = layout.frame.height;
-    const std::size_t rowsPerBlock = stride >= kReadBlockSize ? 1 : kReadBlockSize / stride;
-    const std::size_t rowsPerStream = stream.Capacity() / width;
-    if (rowsPerStream == 0) throw std::length_error("index stream shorter than a row");
-    // No larger than the image: a small one need not pay for clearing a
-    // block it never fills.
-    std::vector<std::uint8_t> block(std::min(rowsPerBlock, height) * stride);
-
-    // Pixel numbers stay below 65535 x 65535 < 2^32, so they fit a 32-bit size_t.
-    stream.Place(0, std::min(rowsPerStream, height) * width);
-    for (std::size_t firstRow = 0; firstRow < height; firstRow += rowsPerBlock) {
-        const std::size_t rows = std::min(rowsPerBlock, height - firstRow);
-        const bool holdsLastRow = firstRow + rows == height;
-        // The last row's padding need not be in the file.
-        source.ReadExact(block.data(), rows * stride - (holdsLastRow ? layout.RowPadding() : 0));
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t row = firstRow + r;
-            AddPixels(table, stream, row * width, block.data() + r * stride, width);
-            if ((row + 1) * width < stream.FirstPixel() + stream.Size()) continue;
-            takeRows(stream);
-            if (row + 1 < height) stream.Place((row + 1) * width, std::min(rowsPerStream, height - row - 1) * width);
-        }
-    }
+    StreamedBitmapRows rows(source, layout);
+    FeedRows(rows, table, stream, takeRows);
 }
 
 }  // namespace vorlent

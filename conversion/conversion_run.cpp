@@ -3,9 +3,9 @@
 #include <memory>
 #include <new>
 
+#include "conversion/bitmap_reader.h"
 #include "platform/exceptions.h"
 #include "platform/file_identity.h"
-#include "platform/raw_file.h"
 #include "platform/replacement_file.h"
 
 namespace vorlent {
@@ -23,6 +23,10 @@ void OnOutputSide(const std::string& outputPath, Step step) {
     } catch (Exception& error) {
         error.SetFileName(outputPath);
         throw;
+    } catch (const std::bad_alloc&) {
+        EOutOfMemory error;
+        error.SetFileName(outputPath);
+        throw error;
     }
 }
 
@@ -44,33 +48,32 @@ private:
 
 }  // namespace
 
-ConversionSummary ConvertOpenedBitmap(RawFile& source, const std::string& outputPath) {
-    try {
-        BitmapConversion conversion(source);
-        // The output is never the source, however its path is spelled: the
-        // replacement refuses the source's file when it finds it in the
-        // target's place.
-        std::unique_ptr<ReplacementFile> output;
-        OnOutputSide(outputPath, [&] { output = std::make_unique<ReplacementFile>(outputPath, IdentityOf(source)); });
-        OutputSink sink(*output, outputPath);
-        const ConversionSummary summary = conversion.WriteTo(sink);
-        CheckUnchangedSinceOpened(source);
-        source.Close();
-        OnOutputSide(outputPath, [&] { output->Commit(); });
-        return summary;
-    } catch (const std::bad_alloc&) {
-        // Buffers and names, too, can run out of memory: one message for all.
-        throw EOutOfMemory();
-    }
+void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const std::function<void(ByteSink&)>& write) {
+    // The output is never the source, however its path is spelled: the
+    // replacement refuses the source's file when it finds it in the
+    // target's place.
+    std::unique_ptr<ReplacementFile> output;
+    OnOutputSide(outputPath, [&] { output = std::make_unique<ReplacementFile>(outputPath, IdentityOf(sourceFile)); });
+    OutputSink sink(*output, outputPath);
+    write(sink);
+    // What was read may mix two versions of a source rewritten meanwhile.
+    CheckUnchangedSinceOpened(sourceFile);
+    sourceFile.Close();
+    OnOutputSide(outputPath, [&] { output->Commit(); });
+}
+
+ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath) {
+    PixelConversion conversion(source);
+    ConversionSummary summary;
+    WriteOutputFile(outputPath, sourceFile, [&](ByteSink& sink) { summary = conversion.WriteTo(sink); });
+    return summary;
 }
 
 ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath) {
-    try {
-        RawFile source = RawFile::OpenForReading(sourcePath);
-        return ConvertOpenedBitmap(source, outputPath);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();  // the source's name, too, takes memory
-    }
+    RawFile source = RawFile::OpenForReading(sourcePath);
+    const BitmapLayout layout = ReadBitmapHeader(source);
+    StreamedBitmapRows rows(source, layout);
+    return ConvertToFile(rows, source, outputPath);
 }
 
 void RunConversion(SourceFileChooser& dialog) {

@@ -1,10 +1,12 @@
 // What the Convert command does: ask for a source bitmap, convert it, and
-// write the sprite file to the fixed output path.
+// write the sprite file to the fixed output path; and the one way every
+// conversion to a file writes its output.
 #pragma once
 
 #include <string>
 
-#include "conversion/bitmap_conversion.h"
+#include "conversion/pixel_conversion.h"
+#include "conversion/pixel_rows.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
@@ -36,8 +38,12 @@ void RunConversion(SourceFileChooser& dialog);
 // side carries the output's path as its file name.
 ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath);
 
-// The same for a bitmap already open, read from its start; it is closed
-// before the output takes its place.
-ConversionSummary ConvertOpenedBitmap(RawFile& source, const std::string& outputPath);
+// The one output funnel of every conversion to a file: writes the rows of
+// `source` (opened from `sourceFile`) as a sprite file at `outputPath` with
+// ConvertBitmapFile's promises, and closes `sourceFile` before the output
+// takes its place. The one rule of blame: reading, decoding and the colour
+// table name nobody, so the caller names the source; creating, writing and
+// replacing the output name the output.
+ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath);
 
 }  // namespace vorlent

@@ -1,7 +1,9 @@
 #include "conversion/depth_bitmap_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "conversion/little_endian.h"
@@ -11,11 +13,11 @@ namespace vorlent {
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kLargestInfoHeader = 124;
 constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
+constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 [[noreturn]] void Unsupported() {
     throw EUnreadableImage(ImageProblem::kUnsupportedBitmap);
@@ -33,15 +35,11 @@ bool IsKnownInfoHeader(std::uint32_t size) {
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
-    int drop = 0;            // low bits beyond the top 8 of a wide run
-    std::uint32_t most = 0;  // the largest value of the kept bits
+    int drop = 0;  // low bits beyond the top 8 of a wide run
+    // The kept bits stretched to 0..255, rounded; all 0 for an empty mask.
+    std::array<std::uint8_t, 256> scaled{};
 
-    // 0 for an empty mask; otherwise the run stretched to 0..255, rounded.
-    std::uint8_t Of(std::uint32_t pixel) const {
-        if (mask == 0) return 0;
-        const std::uint32_t value = ((pixel & mask) >> shift) >> drop;
-        return static_cast<std::uint8_t>((value * 255 + most / 2) / most);
-    }
+    std::uint8_t Of(std::uint32_t pixel) const { return scaled[((pixel & mask) >> shift) >> drop]; }
 };
 
 Channel ChannelOf(std::uint32_t mask, std::uint32_t bitsPerPixel) {
@@ -55,51 +53,157 @@ Channel ChannelOf(std::uint32_t mask, std::uint32_t bitsPerPixel) {
     int bits = 0;
     while (bits < 32 && ((run >> bits) & 1) != 0) ++bits;
     channel.drop = bits > 8 ? bits - 8 : 0;
-    channel.most = (std::uint32_t{1} << (bits - channel.drop)) - 1;
+    const std::uint32_t most = (std::uint32_t{1} << (bits - channel.drop)) - 1;
+    for (std::uint32_t value = 0; value <= most; ++value) {
+        channel.scaled[value] = static_cast<std::uint8_t>((value * 255 + most / 2) / most);
+    }
     return channel;
 }
 
-struct Layout {
-    std::uint32_t bitsPerPixel = 0;
+class DepthBitmapRows : public PixelRows {
+public:
+    DepthBitmapRows(ByteSource& source, const FrameSize& frame, std::uint32_t bitsPerPixel)
+        : source_(source),
+          frame_(frame),
+          bitsPerPixel_(bitsPerPixel),
+          // At most 65535 x 32 bits = 262140 bytes a row, rounded up to 4 bytes.
+          usedBytes_((std::size_t{frame.width} * bitsPerPixel + 7) / 8),
+          stride_((std::size_t{frame.width} * bitsPerPixel + 31) / 32 * 4),
+          // About 256 KiB of file bytes or of triples, whichever is more: a
+          // bitmap of few bits a pixel makes many more triples than it reads.
+          rowsPerBlock_(std::min<std::size_t>(
+              std::max<std::size_t>(1, kReadBlockSize / std::max(stride_, std::size_t{frame.width} * 3)),
+              frame.height)),
+          raw_(rowsPerBlock_ * stride_),
+          triples_(rowsPerBlock_ * frame.width * 3) {}
+
     std::array<Channel, 4> channels;  // red, green, blue, alpha
     bool hasAlpha = false;
     std::vector<std::uint8_t> palette;  // blue, green, red, unused per entry
+
+    FrameSize Frame() const override { return frame_; }
+    std::uint64_t PartlyTransparentPixels() const override { return partlyTransparent_; }
+
+    RowBlock NextRows(std::size_t most) override {
+        if (blockHanded_ == blockRows_) ReadBlock();
+        const std::size_t rows = std::min(most, blockRows_ - blockHanded_);
+        const std::size_t rowBytes = std::size_t{frame_.width} * 3;
+        const RowBlock handed{triples_.data() + blockHanded_ * rowBytes, rowBytes, rows};
+        blockHanded_ += rows;
+        return handed;
+    }
+
+private:
+    void ReadBlock() {
+        const std::size_t rows = std::min(rowsPerBlock_, std::size_t{frame_.height} - rowsRead_);
+        const bool holdsLastRow = rowsRead_ + rows == frame_.height;
+        // The last row's padding need not be in the file.
+        source_.ReadExact(raw_.data(), rows * stride_ - (holdsLastRow ? stride_ - usedBytes_ : 0));
+        const std::size_t rowBytes = std::size_t{frame_.width} * 3;
+        for (std::size_t r = 0; r < rows; ++r) {
+            ConvertRow(raw_.data() + r * stride_, triples_.data() + r * rowBytes);
+        }
+        rowsRead_ += rows;
+        blockRows_ = rows;
+        blockHanded_ = 0;
+    }
+
+    void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
+        const std::size_t width = frame_.width;
+        if (bitsPerPixel_ <= 8) {
+            const std::size_t entries = palette.size() / 4;
+            const std::uint32_t valueMask = (1u << bitsPerPixel_) - 1;
+            for (std::size_t x = 0; x < width; ++x, out += 3) {
+                // Pixels fill each byte from its top bits down.
+                const std::size_t bit = x * bitsPerPixel_;
+                const std::uint32_t index = (row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask;
+                if (index >= entries) Damaged();
+                const std::uint8_t* entry = palette.data() + 4 * index;
+                out[0] = entry[0];
+                out[1] = entry[1];
+                out[2] = entry[2];
+            }
+            return;
+        }
+        std::uint64_t partly = 0;
+        if (bitsPerPixel_ == 32 && IsPlainBgr()) {
+            // The common layout, blue, green, red and a fourth byte, needs no
+            // masks: four pixels at a time, as words, their first three bytes
+            // packed into three words.
+            std::size_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // Where the machine's words are little-endian, as the file's are,
+            // a word is loaded and stored whole.
+            for (; width - x >= 4; x += 4, out += 12, row += 16) {
+                std::uint32_t p[4];
+                std::memcpy(p, row, sizeof p);
+                for (std::uint32_t& pixel : p) {
+                    const std::uint32_t alpha = hasAlpha ? pixel >> 24 : 0xFF;
+                    partly += static_cast<std::uint32_t>(alpha != 0) & static_cast<std::uint32_t>(alpha != 0xFF);
+                    pixel = alpha == 0 ? 0x00FF00u : pixel;  // pure green: blue and red 0
+                }
+                // Word by word: stored as one piece, the three words would go
+                // through memory, and a load across two of them stalls.
+                const std::uint32_t first = (p[0] & 0xFFFFFF) | p[1] << 24;
+                const std::uint32_t second = (p[1] >> 8 & 0xFFFF) | p[2] << 16;
+                const std::uint32_t third = (p[2] >> 16 & 0xFF) | p[3] << 8;
+                std::memcpy(out, &first, 4);
+                std::memcpy(out + 4, &second, 4);
+                std::memcpy(out + 8, &third, 4);
+            }
+#endif
+            for (; x < width; ++x, out += 3, row += 4) {
+                partly += StoreTriple(out, row[0], row[1], row[2], hasAlpha ? row[3] : 0xFF);
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, out += 3) {
+                const std::uint32_t pixel = bitsPerPixel_ == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
+                const std::uint8_t alpha = hasAlpha ? channels[3].Of(pixel) : 0xFF;
+                partly += StoreTriple(out, channels[2].Of(pixel), channels[1].Of(pixel), channels[0].Of(pixel), alpha);
+            }
+        }
+        partlyTransparent_ += partly;
+    }
+
+    bool IsPlainBgr() const {
+        return channels[0].mask == 0xFF0000 && channels[1].mask == 0xFF00 && channels[2].mask == 0xFF &&
+               (!hasAlpha || channels[3].mask == 0xFF000000u);
+    }
+
+    ByteSource& source_;
+    FrameSize frame_;
+    std::uint32_t bitsPerPixel_;
+    std::size_t usedBytes_;
+    std::size_t stride_;
+    std::size_t rowsPerBlock_;
+    std::vector<std::uint8_t> raw_;
+    std::vector<std::uint8_t> triples_;
+    std::size_t rowsRead_ = 0;
+    std::size_t blockRows_ = 0;
+    std::size_t blockHanded_ = 0;
+    std::uint64_t partlyTransparent_ = 0;
 };
 
 }  // namespace
 
-DecodedImage DecodeDepthBitmap(ByteSource& source) {
-    std::uint8_t header[kFileHeaderSize + kLargestInfoHeader] = {};
-    source.ReadExact(header, kFileHeaderSize + 4);
-    const std::uint8_t* h = header;
-    // 2: file size, 6: reserved are not used.
-    const bool signatureIsBM = h[0] == 'B' && h[1] == 'M';
-    const std::int32_t pixelOffset = GetSigned32(h + 10);
-    const std::uint32_t infoHeaderSize = Get32(h + 14);
-    if (!signatureIsBM) throw EUnreadableImage(ImageProblem::kUnknownFormat);
+std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeader& header) {
     // The OS/2 header of 12 bytes and its version of 64 are not read.
-    if (!IsKnownInfoHeader(infoHeaderSize)) Unsupported();
-    source.ReadExact(header + kFileHeaderSize + 4, infoHeaderSize - 4);
+    if (!IsKnownInfoHeader(header.infoHeaderSize)) Unsupported();
+    // The information header beyond its first 40 bytes, counted from the
+    // file's start: masks at 54, alpha mask at 66, then colour space,
+    // gamma and profile, which are not used.
+    std::uint8_t h[kBitmapHeaderSize + kLargestInfoHeader - 40] = {};
+    source.ReadExact(h + kBitmapHeaderSize, header.infoHeaderSize - 40);
 
-    // 34: image size, 38/42: resolution, 50: important colours and what
-    // follows the masks in V4/V5 headers (colour space, gamma, profile) are
-    // not used.
-    const std::int64_t width = GetSigned32(h + 18);
-    const std::int64_t height = GetSigned32(h + 22);
-    const std::uint32_t planes = Get16(h + 26);
-    const std::uint32_t bitsPerPixel = Get16(h + 28);
-    const std::uint32_t compression = Get32(h + 30);
-    const std::uint32_t coloursUsed = Get32(h + 46);
-
+    const std::uint32_t bitsPerPixel = header.bitsPerPixel;
+    const std::uint32_t compression = header.compression;
     const bool paletted = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;
     const bool masked = bitsPerPixel == 16 || bitsPerPixel == 32;
     if (!paletted && !masked) Unsupported();
     if (paletted && compression != kRgb) Unsupported();
     if (masked && compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) Unsupported();
-    if (planes != 1) Damaged();
+    if (header.planes != 1) Damaged();
 
-    Layout layout;
-    layout.bitsPerPixel = bitsPerPixel;
     std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     if (masked && compression == kRgb) {
         if (bitsPerPixel == 16) {
@@ -111,7 +215,7 @@ DecodedImage DecodeDepthBitmap(ByteSource& source) {
             masks[1] = 0x00FF00;
             masks[2] = 0x0000FF;
         }
-    } else if (masked && infoHeaderSize == 40) {
+    } else if (masked && header.infoHeaderSize == 40) {
         // The masks follow a 40-byte header: three, or four with alpha.
         const std::uint32_t count = compression == kAlphaBitFields ? 4 : 3;
         std::uint8_t bytes[16];
@@ -120,60 +224,35 @@ DecodedImage DecodeDepthBitmap(ByteSource& source) {
     } else if (masked) {
         for (int m = 0; m < 3; ++m) masks[m] = Get32(h + 54 + 4 * m);
     }
-    if (masked && infoHeaderSize >= 56) masks[3] = Get32(h + 66);
+    if (masked && header.infoHeaderSize >= 56) masks[3] = Get32(h + 66);
+
+    std::array<Channel, 4> channels;
     if (masked) {
         for (int m = 0; m < 4; ++m) {
-            layout.channels[static_cast<std::size_t>(m)] = ChannelOf(masks[m], bitsPerPixel);
+            channels[static_cast<std::size_t>(m)] = ChannelOf(masks[m], bitsPerPixel);
             for (int other = 0; other < m; ++other) {
                 if ((masks[m] & masks[other]) != 0) Damaged();
             }
         }
-        layout.hasAlpha = masks[3] != 0;
+        if ((masks[0] | masks[1] | masks[2]) == 0) Damaged();
     }
 
     // Checked before the palette and the pixels are read.
-    DecodedImage image;
-    const std::int64_t absoluteHeight = height < 0 ? -height : height;
-    SetDecodedFrame(image, width, absoluteHeight, height > 0);
-
+    const FrameSize frame = BitmapFrame(header);
+    auto rows = std::make_unique<DepthBitmapRows>(source, frame, bitsPerPixel);
+    rows->channels = channels;
+    rows->hasAlpha = masked && masks[3] != 0;
     if (paletted) {
         // The palette follows the headers; entries beyond what the depth
         // can index are never used, so they are not read.
         const std::uint32_t indexable = std::uint32_t{1} << bitsPerPixel;
-        const std::uint32_t entries = coloursUsed == 0 || coloursUsed > indexable ? indexable : coloursUsed;
-        layout.palette.resize(std::size_t{entries} * 4);
-        source.ReadExact(layout.palette.data(), layout.palette.size());
+        const std::uint32_t used = header.coloursUsed;
+        const std::uint32_t entries = used == 0 || used > indexable ? indexable : used;
+        rows->palette.resize(std::size_t{entries} * 4);
+        source.ReadExact(rows->palette.data(), rows->palette.size());
     }
-    source.Seek(pixelOffset);
-
-    // At most 65535 x 32 bits = 262140 bytes a row, rounded up to 4 bytes.
-    const std::size_t rowWidth = image.frame.width;
-    const std::size_t usedBytes = (rowWidth * bitsPerPixel + 7) / 8;
-    const std::size_t stride = (rowWidth * bitsPerPixel + 31) / 32 * 4;
-    const std::size_t rows = image.frame.height;
-    const std::size_t paletteEntries = layout.palette.size() / 4;
-    std::vector<std::uint8_t> row(stride);
-    for (std::size_t y = 0; y < rows; ++y) {
-        // The last row's padding need not be in the file.
-        source.ReadExact(row.data(), y + 1 == rows ? usedBytes : stride);
-        const std::size_t first = AddDecodedRows(image, 1);
-        for (std::size_t x = 0; x < rowWidth; ++x) {
-            if (paletted) {
-                // Pixels fill each byte from its top bits down.
-                const std::size_t bit = x * bitsPerPixel;
-                const std::uint32_t index = (row[bit / 8] >> (8 - bitsPerPixel - bit % 8)) & ((1u << bitsPerPixel) - 1);
-                if (index >= paletteEntries) Damaged();
-                const std::uint8_t* entry = layout.palette.data() + 4 * index;
-                StorePixel(image, first + x, entry[0], entry[1], entry[2], 0xFF);
-                continue;
-            }
-            const std::uint32_t pixel = bitsPerPixel == 16 ? Get16(row.data() + 2 * x) : Get32(row.data() + 4 * x);
-            const std::uint8_t alpha = layout.hasAlpha ? layout.channels[3].Of(pixel) : 0xFF;
-            StorePixel(image, first + x, layout.channels[2].Of(pixel), layout.channels[1].Of(pixel),
-                       layout.channels[0].Of(pixel), alpha);
-        }
-    }
-    return image;
+    source.Seek(header.pixelOffset);
+    return rows;
 }
 
 }  // namespace vorlent

@@ -4,36 +4,47 @@
 
 #include "conversion/bitmap_reader.h"
 #include "conversion/depth_bitmap_decoder.h"
-#include "conversion/little_endian.h"
 #include "conversion/png_decoder.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
 
-bool IsStreamedBitmap(ByteSource& source) {
-    std::uint8_t header[kBitmapHeaderSize];
-    try {
-        source.ReadExact(header, 2);
-        if (header[0] != 'B' || header[1] != 'M') return false;
-        source.ReadExact(header + 2, sizeof header - 2);
-    } catch (const EInOutError& error) {
-        if (error.Code() != io_code::kReadBeyondEnd) throw;
-        return true;
-    }
-    const std::uint32_t bitsPerPixel = Get16(header + 28);
-    const std::uint32_t compression = Get32(header + 30);
-    return bitsPerPixel == 24 && compression == 0;
-}
+namespace {
 
-DecodedImage DecodeImage(ByteSource& source) {
-    std::uint8_t signature[kPngSignatureSize];
-    source.ReadExact(signature, 2);
-    const bool looksLikeBitmap = signature[0] == 'B' && signature[1] == 'M';
-    if (!looksLikeBitmap) source.ReadExact(signature + 2, kPngSignatureSize - 2);
+// The window's reader, with the header it has already checked.
+class WindowBitmapRows : public PixelRows {
+public:
+    explicit WindowBitmapRows(ByteSource& source) : layout_(ReadBitmapHeader(source)), rows_(source, layout_) {}
+    FrameSize Frame() const override { return rows_.Frame(); }
+    RowBlock NextRows(std::size_t most) override { return rows_.NextRows(most); }
+
+private:
+    BitmapLayout layout_;
+    StreamedBitmapRows rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
+    std::uint8_t header[kBitmapHeaderSize];
+    source.ReadExact(header, 2);
+    if (header[0] == 'B' && header[1] == 'M') {
+        bool streamed = true;
+        try {
+            source.ReadExact(header + 2, sizeof header - 2);
+            streamed = ReadBitmapFields(header).IsStreamed();
+        } catch (const EInOutError& error) {
+            if (error.Code() != io_code::kReadBeyondEnd) throw;
+        }
+        if (!streamed) return OpenDepthBitmap(source, ReadBitmapFields(header));
+        source.Seek(0);
+        return std::make_unique<WindowBitmapRows>(source);
+    }
+    source.ReadExact(header + 2, kPngSignatureSize - 2);
+    if (std::memcmp(header, kPngSignature, kPngSignatureSize) != 0)
+        throw EUnreadableImage(ImageProblem::kUnknownFormat);
     source.Seek(0);
-    if (looksLikeBitmap) return DecodeDepthBitmap(source);
-    if (std::memcmp(signature, kPngSignature, kPngSignatureSize) == 0) return DecodePng(source);
-    throw EUnreadableImage(ImageProblem::kUnknownFormat);
+    return OpenPng(source);
 }
 
 }  // namespace vorlent

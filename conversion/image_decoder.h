@@ -1,21 +1,20 @@
 // Tells the sources of the command-line converter apart by their first
-// bytes: the 24-bit bitmap that is streamed as the window streams it, and
-// every other image, decoded whole into memory.
+// bytes and opens each as rows of pixels: the 24-bit bitmap exactly as the
+// window reads it, bitmaps of other depths, and PNG images.
 #pragma once
 
-#include "conversion/decoded_image.h"
+#include <memory>
+
+#include "conversion/pixel_rows.h"
 #include "platform/byte_source.h"
 
 namespace vorlent {
 
-// True for a source that the streaming 24-bit reader takes: a bitmap whose
-// header says uncompressed 24 bits, and one too short to say anything (or
-// to be anything), so that it fails there exactly as it does in the window.
-// Reads from the current position; the caller positions the source again.
-bool IsStreamedBitmap(ByteSource& source);
-
-// Decodes a PNG image or a bitmap of any depth the converter reads, from the
-// start of `source`. Anything else raises EUnreadableImage.
-DecodedImage DecodeImage(ByteSource& source);
+// Opens the image at the start of `source`. A bitmap whose header says
+// uncompressed 24 bits, and one too short to say anything (or to be
+// anything), goes the window's way and fails there exactly as it does in
+// the window; other bitmaps and PNG images get their own readers; anything
+// else raises EUnreadableImage. `source` must outlive the rows.
+std::unique_ptr<PixelRows> OpenImage(ByteSource& source);
 
 }  // namespace vorlent

@@ -1,20 +1,32 @@
-// Runs one whole conversion on arbitrary bytes, in memory: the bytes are the
-// source, the sprite file goes to memory, and every output is checked
-// against its input without the converter's own help. The head must be laid
-// down as the format says, and every frame byte must name a table place
-// that holds exactly the colour of its pixel, found where the rows and
-// their padding put it (or, for a colour the full table has no place for,
-// the first place, pure green). Any other outcome (a crash, an exception
-// that is not one of ours, a wrong byte) aborts, which the fuzzer and the
-// corpus replay both report. The file layer around it has its own tests.
+// Runs one whole conversion on arbitrary bytes, in memory, through the one
+// core every format takes: the bytes are the source (a 24-bit bitmap, a
+// bitmap of another depth, a PNG image, or anything else), the sprite file
+// goes to memory, and every output is checked against its input without
+// the converter's own help. The head must be laid down as the format says,
+// and every frame byte must name a table place that holds exactly the
+// colour of its pixel (or, for a colour the full table has no place for,
+// the first place, pure green). The pixels come from an independent reading
+// of the input: a 24-bit bitmap's bytes where the rows and their padding put
+// them, a bitmap of another depth from its fields the long way (no lookup
+// tables, no words), a PNG image decoded whole by libspng (not row by row, as
+// the conversion does), with the transparency rule applied. Any other outcome
+// (a crash, an exception that is not one of ours, a wrong byte) aborts,
+// which the fuzzer and the corpus replay both report. The file layer
+// around it has its own tests.
+#include <spng.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "conversion/bitmap_conversion.h"
 #include "conversion/frame_file.h"
+#include "conversion/image_decoder.h"
+#include "conversion/pixel_conversion.h"
+#include "conversion/png_decoder.h"
 #include "fuzz/bitmap_expectation.h"
 #include "platform/exceptions.h"
 #include "platform/memory_sink.h"
@@ -41,12 +53,12 @@ std::uint32_t ColourAt(const std::uint8_t* bytes) {
     return Get16(bytes) | std::uint32_t{bytes[2]} << 16;
 }
 
-void CheckHead(const std::vector<std::uint8_t>& out, const Expectation& expected) {
+void CheckHead(const std::vector<std::uint8_t>& out, std::uint64_t width, std::uint64_t height) {
     const std::uint8_t* h = out.data();
     if (!std::equal(h, h + 8, "BAM V1  ")) Broken("the output lacks its signature");
     if (Get16(h + 8) != 1 || h[10] != 1 || h[11] != 0) Broken("the head does not hold one frame and one cycle");
     if (Get32(h + 12) != 24 || Get32(h + 16) != 36 || Get32(h + 20) != 1060) Broken("the head's offsets are wrong");
-    if (Get16(h + 24) != expected.width || Get16(h + 26) != expected.height) Broken("the frame has the wrong size");
+    if (Get16(h + 24) != width || Get16(h + 26) != height) Broken("the frame has the wrong size");
     if (Get32(h + 28) != 0 || Get32(h + 32) != kFrameDataOffset) Broken("the frame entry is wrong");
     if (Get16(h + 36) != 1 || Get16(h + 38) != 0) Broken("the cycle entry is wrong");
     for (int place = 0; place < kPlaces; ++place) {
@@ -58,21 +70,63 @@ void CheckHead(const std::vector<std::uint8_t>& out, const Expectation& expected
     if (ColourAt(last) != 0) Broken("the last place is not black");
 }
 
+// The colours of the input's pixels, blue, green and red in the bits of a
+// key, row by row in file order; `bottomUp` tells the file's row order.
+struct Pixels {
+    std::vector<std::uint32_t> colours;
+    bool bottomUp = false;
+};
+
+// A 24-bit bitmap's pixels, from where its rows and their padding put them.
+Pixels BitmapPixels(const std::uint8_t* data, const Expectation& expected) {
+    Pixels pixels;
+    // A height with its top bit set is a top-down bitmap's.
+    pixels.bottomUp = Get32(data + 22) < 0x80000000u;
+    for (std::uint64_t row = 0; row < expected.height; ++row) {
+        for (std::uint64_t x = 0; x < expected.width; ++x) {
+            pixels.colours.push_back(ColourAt(data + expected.offset + row * expected.stride + 3 * x));
+        }
+    }
+    return pixels;
+}
+
+struct ContextFree {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+// A PNG image decoded whole by libspng, top row first, alpha 0 as pure
+// green. False when libspng cannot decode it whole.
+bool PngPixels(const std::uint8_t* data, std::size_t size, Pixels& pixels) {
+    const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
+    if (!context) return false;
+    spng_set_crc_action(context.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    spng_set_png_buffer(context.get(), data, size);
+    std::size_t bytes = 0;
+    if (spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &bytes) != 0) return false;
+    std::vector<std::uint8_t> rgba(bytes);
+    if (spng_decode_image(context.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return false;
+    for (std::size_t at = 0; at + 4 <= rgba.size(); at += 4) {
+        const std::uint8_t* p = rgba.data() + at;
+        pixels.colours.push_back(
+            p[3] == 0 ? 0x00FF00 : std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16);
+    }
+    return true;
+}
+
 // Every pixel of the input, row by row as the file stores them, against
 // the frame byte the output holds for it.
-void CheckFrame(const std::uint8_t* data, const std::vector<std::uint8_t>& out, const Expectation& expected) {
+void CheckFrame(const Pixels& pixels, const std::vector<std::uint8_t>& out, std::uint64_t width, std::uint64_t height) {
     std::vector<std::uint32_t> table(kPlaces);
     for (int place = 0; place < kPlaces; ++place) table[place] = ColourAt(out.data() + kTableOffset + 4 * place);
     std::vector<std::uint32_t> placed(table.begin(), table.end() - 1);
     std::sort(placed.begin(), placed.end());
 
-    // A height with its top bit set is a top-down bitmap's.
-    const bool bottomUp = Get32(data + 22) < 0x80000000u;
-    for (std::uint64_t row = 0; row < expected.height; ++row) {
-        const std::uint64_t frameRow = bottomUp ? expected.height - 1 - row : row;
-        const std::uint8_t* frame = out.data() + kFrameDataOffset + frameRow * expected.width;
-        for (std::uint64_t x = 0; x < expected.width; ++x) {
-            const std::uint32_t colour = ColourAt(data + expected.offset + row * expected.stride + 3 * x);
+    if (pixels.colours.size() != width * height) Broken("the input holds another number of pixels");
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const std::uint64_t frameRow = pixels.bottomUp ? height - 1 - row : row;
+        const std::uint8_t* frame = out.data() + kFrameDataOffset + frameRow * width;
+        for (std::uint64_t x = 0; x < width; ++x) {
+            const std::uint32_t colour = pixels.colours[row * width + x];
             const std::uint8_t value = frame[x];
             if (value == 0) Broken("a frame byte is 0");
             if (table[value - 1u] == colour) continue;
@@ -84,36 +138,120 @@ void CheckFrame(const std::uint8_t* data, const std::vector<std::uint8_t>& out, 
     }
 }
 
+// One channel of a masked pixel, worked out the long way: the run of bits
+// the mask selects, its top 8 kept, stretched to 0..255 and rounded.
+std::uint32_t ChannelValue(std::uint32_t pixel, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    int bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+    const int drop = bits > 8 ? bits - 8 : 0;
+    const std::uint64_t most = (std::uint64_t{1} << (bits - drop)) - 1;
+    const std::uint64_t value = ((pixel & mask) >> shift) >> drop;
+    return static_cast<std::uint32_t>((value * 255 + most / 2) / most);
+}
+
+// A bitmap of 1, 4, 8, 16 or 32 bits that converted, its pixels read from
+// its fields as the file format lays them down.
+Pixels DepthPixels(const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t offset = Get32(data + 10);
+    const std::uint32_t infoSize = Get32(data + 14);
+    const std::uint64_t width = Get32(data + 18);
+    const std::uint32_t rawHeight = Get32(data + 22);
+    const std::uint32_t depth = Get16(data + 28);
+    const std::uint32_t compression = Get32(data + 30);
+    const std::uint32_t used = Get32(data + 46);
+    Pixels pixels;
+    pixels.bottomUp = rawHeight < 0x80000000u;
+    const std::uint64_t height = pixels.bottomUp ? rawHeight : 0x100000000u - rawHeight;
+    std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    if (depth == 16 && compression == 0) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else if (depth == 32 && compression == 0) {
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    } else if (depth >= 16) {
+        for (int m = 0; m < (compression == 6 ? 4 : 3); ++m) masks[m] = Get32(data + 54 + 4 * m);
+    }
+    if (depth >= 16 && infoSize >= 56) masks[3] = Get32(data + 66);
+    const std::uint64_t stride = (width * depth + 31) / 32 * 4;
+    const std::uint8_t* palette = data + 14 + infoSize;
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const std::uint8_t* bytes = data + offset + row * stride;
+        for (std::uint64_t x = 0; x < width; ++x) {
+            std::uint32_t colour = 0;
+            if (depth <= 8) {
+                const std::uint64_t bit = x * depth;
+                const std::uint32_t index = (bytes[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                if (used != 0 && index >= used) Broken("an index beyond the palette converted");
+                if (palette + 4 * index + 3 > data + size) Broken("an index beyond the file converted");
+                colour = ColourAt(palette + 4 * index);
+            } else {
+                const std::uint32_t pixel = depth == 16 ? Get16(bytes + 2 * x) : Get32(bytes + 4 * x);
+                const bool transparent = masks[3] != 0 && ChannelValue(pixel, masks[3]) == 0;
+                colour = transparent ? 0x00FF00
+                                     : ChannelValue(pixel, masks[2]) | ChannelValue(pixel, masks[1]) << 8 |
+                                           ChannelValue(pixel, masks[0]) << 16;
+            }
+            pixels.colours.push_back(colour);
+        }
+    }
+    return pixels;
+}
+
+bool IsStreamedBitmap(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || data[0] != 'B' || data[1] != 'M') return false;
+    return size < kBitmapHeaderSize || (Get16(data + 28) == 24 && Get32(data + 30) == 0);
+}
+
+bool IsPng(const std::uint8_t* data, std::size_t size) {
+    return size >= kPngSignatureSize && std::memcmp(data, kPngSignature, kPngSignatureSize) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const bool streamed = IsStreamedBitmap(data, size);
     const Expectation expected = Expect(data, size);
     MemorySource source(data, size);
     MemorySink sink;
-    bool converted = false;
+    std::unique_ptr<PixelRows> rows;
     try {
-        BitmapConversion conversion(source);
+        rows = OpenImage(source);
+        PixelConversion conversion(*rows);
         conversion.WriteTo(sink);
-        converted = true;
     } catch (const std::bad_alloc&) {
-        CheckOutOfMemory(expected);
+        if (streamed) CheckOutOfMemory(expected);
+        return 0;
     } catch (const EOutOfMemory&) {
-        CheckOutOfMemory(expected);
+        if (streamed) CheckOutOfMemory(expected);
+        return 0;
     } catch (const EInOutError& error) {
-        CheckFileError(expected, error);
+        if (streamed) CheckFileError(expected, error);
+        return 0;
     } catch (const Exception& error) {
-        CheckRefusal(expected, error);
-    }
-    if (converted != (expected.outcome == Outcome::kConverts)) {
-        // Only running out of memory may stop a bitmap that converts.
-        if (converted) Broken("a bitmap that must fail converted");
+        if (streamed) CheckRefusal(expected, error);
+        if (error.Message().empty()) Broken("a failure without a message");
         return 0;
     }
-    if (!converted) return 0;
+    // Only running out of memory may stop a bitmap that converts.
+    if (streamed && expected.outcome != Outcome::kConverts) Broken("a bitmap that must fail converted");
 
+    const FrameSize frame = rows->Frame();
+    const std::uint64_t width = frame.width;
+    const std::uint64_t height = frame.height;
     const std::vector<std::uint8_t>& out = sink.Bytes();
-    if (out.size() != kFrameDataOffset + expected.width * expected.height) Broken("the output has the wrong size");
-    CheckHead(out, expected);
-    CheckFrame(data, out, expected);
+    if (out.size() != kFrameDataOffset + width * height) Broken("the output has the wrong size");
+    if (streamed && (width != expected.width || height != expected.height)) Broken("the frame has the wrong size");
+    CheckHead(out, width, height);
+    Pixels pixels;
+    if (streamed) {
+        CheckFrame(BitmapPixels(data, expected), out, width, height);
+    } else if (IsPng(data, size)) {
+        if (!PngPixels(data, size, pixels)) Broken("a PNG image converted that libspng cannot decode whole");
+        CheckFrame(pixels, out, width, height);
+    } else {
+        CheckFrame(DepthPixels(data, size), out, width, height);
+    }
     return 0;
 }

@@ -1,12 +1,11 @@
-// Reads arbitrary bytes as the command-line converter reads a source that is
-// not a 24-bit bitmap, in memory: a PNG image or a bitmap of another depth,
-// decoded whole, then every pixel into the colour table. A decoded image
-// must hold exactly its pixels, within the limits, with transparent pixels
-// already pure green; a 24-bit bitmap must never be decoded here, since it
-// belongs to the streaming path; and every failure must be one of the
-// conversion's own.
+// Opens arbitrary bytes as the command-line converter opens a source, in
+// memory, and takes every row: a 24-bit bitmap, a bitmap of another depth
+// or a PNG image. The rows must come within the frame's limits and in the
+// count asked for, every pixel must find its value in the colour table,
+// and every failure must be one of the conversion's own.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "conversion/colour_table.h"
@@ -20,25 +19,17 @@ namespace {
 using namespace vorlent;
 using namespace vorlent::fuzz;
 
-void CheckImage(const DecodedImage& image) {
-    const std::uint64_t pixels = std::uint64_t{image.frame.width} * image.frame.height;
-    if (pixels == 0 || pixels > kMaxDecodedPixels) Broken("a decoded image has a size outside the limits");
-    if (image.triples.size() != pixels * 3) Broken("a decoded image holds another number of pixels");
-    if (image.partlyTransparentPixels > pixels) Broken("more partly transparent pixels than pixels");
-
-    // Every pixel's value must name a table position holding its colour,
-    // or none once the table is full.
-    ColourTable table = CreateColourTable();
-    IndexStream stream = CreateIndexStream(static_cast<std::int64_t>(pixels));
-    AddPixels(table, stream, 0, image.triples.data(), static_cast<std::size_t>(pixels));
-    for (std::size_t i = 0; i < pixels; ++i) {
+// Every value of the row must name a table position holding its pixel's
+// colour, or none once the table is full.
+void CheckRow(const ColourTable& table, const IndexStream& stream, const std::uint8_t* triples, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
         const std::uint8_t value = stream[i];
         if (value == 0) {
             if (!table.IsFull()) Broken("a pixel got no value while the table had room");
             continue;
         }
         const PixelTriple& colour = table.Positions()[value - 1u];
-        const std::uint8_t* triple = image.triples.data() + 3 * i;
+        const std::uint8_t* triple = triples + 3 * i;
         if (colour.blue != triple[0] || colour.green != triple[1] || colour.red != triple[2]) {
             Broken("a pixel's value names another colour");
         }
@@ -50,11 +41,26 @@ void CheckImage(const DecodedImage& image) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemorySource source(data, size);
     try {
-        const bool streamed = IsStreamedBitmap(source);
-        source.Seek(0);
-        const DecodedImage image = DecodeImage(source);
-        if (streamed) Broken("a bitmap for the streaming path was decoded whole");
-        CheckImage(image);
+        const std::unique_ptr<PixelRows> rows = OpenImage(source);
+        const FrameSize frame = rows->Frame();
+        if (frame.width == 0 || frame.height == 0) Broken("an image without pixels");
+        ColourTable table = CreateColourTable();
+        IndexStream stream = CreateIndexStream(frame.width);
+        for (std::size_t done = 0; done < frame.height;) {
+            const std::size_t most = frame.height - done;
+            const RowBlock block = rows->NextRows(most);
+            if (block.rows == 0 || block.rows > most) Broken("a block of another number of rows than asked for");
+            if (block.stride < std::size_t{frame.width} * 3) Broken("rows closer than a row's pixels");
+            for (std::size_t r = 0; r < block.rows; ++r, ++done) {
+                const std::uint8_t* triples = block.triples + r * block.stride;
+                stream.Place(done * frame.width, frame.width);
+                AddPixels(table, stream, done * frame.width, triples, frame.width);
+                CheckRow(table, stream, triples, frame.width);
+            }
+        }
+        if (rows->PartlyTransparentPixels() > std::uint64_t{frame.width} * frame.height) {
+            Broken("more partly transparent pixels than pixels");
+        }
     } catch (const std::bad_alloc&) {
     } catch (const Exception&) {
     }

@@ -30,6 +30,7 @@ std::string UnreadableImageMessage(ImageProblem problem) {
         case ImageProblem::kUnsupportedBitmap: return "Keine unkomprimierte Bitmap mit 1, 4, 8, 16, 24 oder 32 Bit";
         case ImageProblem::kDamagedBitmap: return "Beschädigte Bitmap";
         case ImageProblem::kDamagedPng: return "Beschädigtes PNG-Bild";
+        case ImageProblem::kInterlacedTooLarge: return "PNG-Bild mit Zeilensprung zu groß";
         case ImageProblem::kNotASprite: return "Keine Sprite-Datei im Format BAM V1";
         case ImageProblem::kDamagedSprite: return "Beschädigte Sprite-Datei";
     }

@@ -56,10 +56,11 @@ public:
 // more than 24-bit bitmaps, cannot read. The message is chosen from the
 // problem by UnreadableImageMessage.
 enum class ImageProblem {
-    kUnknownFormat,      // neither a PNG image nor a bitmap
-    kUnsupportedBitmap,  // a bitmap of another depth, compressed, or an old header
-    kDamagedBitmap,      // fields that contradict each other
-    kDamagedPng,         // a broken signature, header, chunk or image data
+    kUnknownFormat,       // neither a PNG image nor a bitmap
+    kUnsupportedBitmap,   // a bitmap of another depth, compressed, or an old header
+    kDamagedBitmap,       // fields that contradict each other
+    kDamagedPng,          // a broken signature, header, chunk or image data
+    kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
     kNotASprite,         // not a sprite file of the BAM V1 layout
     kDamagedSprite,      // offsets, counts or frame data that break the layout
 };

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Measures how fast a bitmap converts compared with plainly reading it, the
-# peak memory of one 4096 x 4096 conversion, and whole vorlent-convert
-# processes against a floor program that does only their file work. A native
-# Release build; the figures printed are medians over the repetitions.
+# peak memory of one 4096 x 4096 conversion, whole vorlent-convert processes
+# against a floor program that does only their file work, and one picture
+# saved four ways (24-bit and 32-bit bitmap, RGB and RGBA PNG): each bitmap
+# against its floor, each PNG against libspng's bare row decode of the same
+# file and against Pillow only opening and decoding it. A native Release
+# build; the figures printed are medians over the repetitions.
 # Usage: bench.sh [REPETITIONS] (default 5). Scratch files go to a new folder
 # under $VORLENT_BENCH_DIR, or under the system's temporary folder.
 set -euo pipefail
@@ -29,3 +32,8 @@ build/bench/bench/vorlent-peak-memory 4096 4096 200
 echo
 build/bench/bench/vorlent-process-bench --rounds "$repetitions" build/bench/bench/vorlent-floor \
   build/bench/cli/vorlent-convert
+
+# One picture, four formats, whole processes in interleaved rounds.
+echo
+# Pillow comes from Debian (python3-pil), for the system's own Python.
+/usr/bin/python3 bench/formats_bench.py build/bench "$repetitions"

@@ -59,7 +59,7 @@ if [ ${#run[@]} -gt 0 ]; then
   fi
 fi
 
-CXX=clang++ "${run[@]}" cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
+CC=clang CXX=clang++ "${run[@]}" cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
 "${run[@]}" cmake --build "$build" -j 2 --target "${target}_fuzzer" >/dev/null
 rm -rf "$build/seeds"
 scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null

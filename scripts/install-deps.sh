@@ -12,6 +12,9 @@
 #   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
 # refuses 32-bit programs (scripts/native32.sh runs them under it there).
+# The parts that compile libspng from Debian's source package (Windows, the
+# 32-bit builds, the fuzzer; see cmake/debian_source_library.cmake) get
+# dpkg-dev and a deb-src entry for the registry the machine already uses.
 set -euo pipefail
 . "$(dirname "$0")/windows-arch.sh"
 
@@ -24,8 +27,8 @@ qemu_if_needed() {
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 libstb-dev bindfs fuse3 strace) ;;
-    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libstb-dev) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
+    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
         libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
@@ -33,14 +36,14 @@ for part in "$@"; do
         libfontconfig1:i386)
       ;;
     wine-x86_64)
-      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libstb-dev
+      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libz-mingw-w64-dev dpkg-dev
         wine wine64 xvfb xauth x11-utils fonts-wine imagemagick
         libx11-6 libxext6 libxcursor1 libxi6 libxrandr2 libxrender1
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
       ;;
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
-    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 $(qemu_if_needed)) ;;
-    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest $(qemu_if_needed)) ;;
+    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
+    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
     *)
       echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32]..." >&2
       exit 2
@@ -48,14 +51,26 @@ for part in "$@"; do
   esac
 done
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+# A deb-src entry beside the first deb822 entry of Debian's registry, for
+# `apt-get source` (scripts/debian-source.sh); added once, then kept.
+deb_src_file=/etc/apt/sources.list.d/vorlent-deb-src.sources
+if ! grep -rqsE '^(Types: .*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  uri=$(grep -rhsE '^URIs: ' /etc/apt/sources.list.d/*.sources | head -n1 | sed 's/^URIs: //')
+  suite=$(grep -rhsE '^Suites: ' /etc/apt/sources.list.d/*.sources | head -n1 | sed 's/^Suites: //' | cut -d' ' -f1)
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "${uri:-http://deb.debian.org/debian}" "${suite:-bookworm}" | $sudo tee "$deb_src_file" >/dev/null
+  $sudo apt-get update -qq
+fi
+
 missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
 echo "Installing: ${missing[*]}"
 if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
   dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386

@@ -176,6 +176,11 @@ std::uint32_t PackAbgr(Rgba c) {
     return std::uint32_t{c.alpha} << 24 | std::uint32_t{c.blue} << 16 | std::uint32_t{c.green} << 8 | c.red;
 }
 
+Bytes Append(Bytes bytes, const Bytes& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+}
+
 struct Case {
     std::string name;
     Bytes file;
@@ -252,6 +257,12 @@ std::vector<Case> Cases() {
                      return n % 4 == 1 ? Rgba{85, 85, 85, 0} : Grey(n);
                  }},
          true},
+        // The image data may begin with an empty chunk.
+        {"PngRgba8EmptyFirstData",
+         Png(kAlphaPicture, 6, 8, [](test::PngRecipe& recipe) { recipe.extraChunks = test::PngChunk("IDAT", {}); }),
+         kAlphaPicture, true},
+        // Nothing after IEND belongs to the image: it is not even read.
+        {"PngRgba8BytesAfterEnd", Append(Png(kAlphaPicture, 6, 8), Bytes(1000, 0xAB)), kAlphaPicture, true},
     };
 }
 
@@ -315,7 +326,7 @@ TEST(ImageSource, MaskedChannelsAreScaled) {
         recipe.rows = {{row.pixel}};
         const Bytes file = test::BuildDepthBitmap(recipe);
         MemorySource source(file.data(), file.size());
-        const DecodedImage image = DecodeImage(source);
+        const test::DecodedImage image = test::DecodeImage(source);
         EXPECT_EQ(image.triples, (Bytes{row.expected.blue, row.expected.green, row.expected.red}));
     }
 }
@@ -326,7 +337,7 @@ TEST(ImageSource, SuiteSamples) {
     const Bytes bitmap = test::ReadWholeFile(test::SampleFile("g/rgb24.bmp"));
     const Bytes png = test::ReadWholeFile(test::SampleFile("html/rgb24.png"));
     MemorySource source(png.data(), png.size());
-    const DecodedImage image = DecodeImage(source);
+    const test::DecodedImage image = test::DecodeImage(source);
     ASSERT_EQ(image.frame.width, 127);
     ASSERT_EQ(image.frame.height, 64);
     for (std::size_t y = 0; y < 64; ++y) {
@@ -377,11 +388,6 @@ Bytes Cut(const Bytes& bytes, std::size_t length) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
-Bytes Append(Bytes bytes, const Bytes& more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
-    return bytes;
-}
-
 // A copy of the small RGBA image with one chunk's bytes changed.
 Bytes ChangedPng(const std::function<void(Bytes&)>& change) {
     Bytes png = Png(kAlphaPicture, 6, 8);
@@ -394,7 +400,7 @@ const char kDamagedBitmap[] = "Beschädigte Bitmap";
 const char kUnsupported[] = "Keine unkomprimierte Bitmap mit 1, 4, 8, 16, 24 oder 32 Bit";
 const char kBeyondEnd[] = "Versuch hinter dem Dateiende zu lesen";
 const char kRange[] = "Fehler bei Bereichsprüfung";
-const char kMemory[] = "Zu wenig Arbeitsspeicher";
+const char kInterlacedTooLarge[] = "PNG-Bild mit Zeilensprung zu groß";
 
 std::vector<Refusal> Refusals() {
     const Bytes png = Png(kAlphaPicture, 6, 8);
@@ -430,8 +436,11 @@ std::vector<Refusal> Refusals() {
         {"PngWidthZero", test::PngHead(0, 4, 8, 6), kRange},
         {"PngHeightTooLarge", test::PngHead(4, 65536, 8, 6), kRange},
         {"PngWidthLargest", test::PngHead(0x7FFFFFFF, 1, 8, 6), kRange},
-        // Refused from the header alone, before the data is looked for.
-        {"PngTooLargeForMemory", test::PngHead(4097, 4096, 8, 6), kMemory},
+        // An interlaced image is held whole: refused from the header alone,
+        // before the data is looked for. Any other size takes no memory of
+        // its own: the largest claim ends where the file does.
+        {"PngInterlacedTooLarge", test::PngHead(4097, 4096, 8, 6, 1), kInterlacedTooLarge},
+        {"PngLargestWithoutData", test::PngHead(65535, 65535, 8, 6), kBeyondEnd},
         {"PngUnknownCriticalChunk", Append(Cut(png, dataStart), test::PngChunk("ABCD", {})), kDamagedPng},
         {"PngChunkTypeNotLetters", Append(Cut(png, dataStart), test::PngChunk("ID1T", {})), kDamagedPng},
         {"PngChunkLengthTopBitSet", Append(Cut(png, dataStart), {0x80, 0, 0, 0, 'I', 'D', 'A', 'T'}), kDamagedPng},
@@ -446,6 +455,27 @@ std::vector<Refusal> Refusals() {
          Append(Append(Cut(png, dataStart), test::PngChunk("IDAT", {0x78, 0x01, 1, 1, 0, 0xFE, 0xFF, 0})),
                 test::PngChunk("IEND", {})),
          kDamagedPng},
+        // What the format forbids and the library would take: a palette
+        // index beyond the palette, a second palette, a palette in a grey
+        // image, and an end chunk with data.
+        {"PngPaletteIndexBeyondPalette",
+         Png(kAlphaPicture, 3, 4,
+             [](test::PngRecipe& r) {
+                 r.palette.resize(8 * 3);
+                 r.transparency.resize(8);
+             }),
+         kDamagedPng},
+        {"PngPaletteTwice",
+         Png(kColourPicture, 3, 8,
+             [](test::PngRecipe& r) {
+                 r.transparency.clear();
+                 r.extraChunks = test::PngChunk("PLTE", r.palette);
+             }),
+         kDamagedPng},
+        {"PngPaletteInGreyImage",
+         Png(kGreyPicture, 0, 8, [](test::PngRecipe& r) { r.extraChunks = test::PngChunk("PLTE", Bytes(12, 0x40)); }),
+         kDamagedPng},
+        {"PngEndWithData", Append(Cut(png, png.size() - 12), test::PngChunk("IEND", {0})), kDamagedPng},
         {"PngPaletteWithoutPalette",
          Png(kColourPicture, 3, 8,
              [](test::PngRecipe& r) {
@@ -465,10 +495,13 @@ std::vector<Refusal> Refusals() {
         {"BitmapMasksOverlap", masked(0x7C00, 0x07E0, 0x001F), kDamagedBitmap},
         {"BitmapMaskWithAGap", masked(0x7C00, 0x03E0, 0x0015), kDamagedBitmap},
         {"BitmapMaskBeyondThePixel", masked(0x7C00, 0x03E0, 0x1F0000), kDamagedBitmap},
+        // Masks that select no colour at all.
+        {"BitmapMasksAllZero", masked(0, 0, 0), kDamagedBitmap},
         {"BitmapWidthZero", changedBitmap(bitmap8, 18, 0, true), kRange},
         {"BitmapHeightMostNegative", changedBitmap(bitmap8, 22, 0x80000000, true), kRange},
-        {"BitmapTooLargeForMemory", Cut(changedBitmap(changedBitmap(bitmap8, 18, 4097, true), 22, 4096, true), 54),
-         kMemory},
+        // The largest claim takes no memory of its own: it ends where the file does.
+        {"BitmapLargestCutAfterHeader",
+         Cut(changedBitmap(changedBitmap(bitmap8, 18, 65535, true), 22, 65535, true), 54), kBeyondEnd},
         {"BitmapCutInHeader", Cut(bitmap8, 30), kBeyondEnd},
         {"BitmapCutInPalette", Cut(bitmap8, 54 + 10), kBeyondEnd},
         {"BitmapCutInPixels", Cut(bitmap8, bitmap8.size() - 9), kBeyondEnd},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "conversion/image_decoder.h"
+
 namespace vorlent::test {
 
 namespace {
@@ -171,6 +173,22 @@ Bytes BuildDepthBitmap(const DepthBitmapRecipe& recipe) {
     }
     Put32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
     return bytes;
+}
+
+DecodedImage DecodeImage(ByteSource& source) {
+    const std::unique_ptr<PixelRows> rows = OpenImage(source);
+    DecodedImage image;
+    image.frame = rows->Frame();
+    const std::size_t rowBytes = std::size_t{image.frame.width} * 3;
+    for (std::size_t done = 0; done < image.frame.height;) {
+        const RowBlock block = rows->NextRows(image.frame.height - done);
+        for (std::size_t r = 0; r < block.rows; ++r) {
+            const std::uint8_t* row = block.triples + r * block.stride;
+            image.triples.insert(image.triples.end(), row, row + rowBytes);
+        }
+        done += block.rows;
+    }
+    return image;
 }
 
 }  // namespace vorlent::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/frame_size.h"
+#include "platform/byte_source.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace vorlent::test {
@@ -62,5 +64,14 @@ struct DepthBitmapRecipe {
 };
 
 Bytes BuildDepthBitmap(const DepthBitmapRecipe& recipe);
+
+// An image's rows as the conversion receives them, gathered whole: blue,
+// green, red per pixel, rows in file order, without padding.
+struct DecodedImage {
+    FrameSize frame;
+    Bytes triples;
+};
+
+DecodedImage DecodeImage(ByteSource& source);
 
 }  // namespace vorlent::test
