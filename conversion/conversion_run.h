@@ -3,6 +3,7 @@
 // conversion to a file writes its output.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "conversion/pixel_conversion.h"
@@ -45,5 +46,11 @@ ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::st
 // table name nobody, so the caller names the source; creating, writing and
 // replacing the output name the output.
 ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath);
+
+// The one way every output file is written: `write` fills it through a sink
+// whose failures name the output, then `sourceFile` is closed and the
+// output takes its place (ReplacementFile), never the source's. Failures
+// outside the sink name nobody, so the caller names the source.
+void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const std::function<void(ByteSink&)>& write);
 
 }  // namespace vorlent

@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/sprite_png.h"
 #include "conversion/sprite_reader.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
@@ -210,6 +211,44 @@ TEST(SpriteReader, BrokenFilesAreRefused) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
         }
+    }
+}
+
+// A sprite converted to PNG and that PNG converted again gives the same
+// picture, and for a PNG source the same sprite, byte for byte: the table
+// fills in the same order. A sprite of several frames gives a PNG each.
+TEST(SpriteReader, SpritesBecomePngImagesThatConvertBackToThemselves) {
+    test::TempFolder folder;
+    test::PngRecipe recipe;
+    recipe.width = 5;
+    recipe.height = 3;
+    recipe.samples = [](std::uint32_t x, std::uint32_t y) {
+        const PixelTriple t = test::DistinctColour(x * y);
+        return std::vector<std::uint32_t>{t.red, t.green, t.blue, x == y ? 0u : 255u};
+    };
+    const std::string source = folder.Write("pic.png", test::BuildPng(recipe));
+    ConvertImageFile(source, folder.File("first.bam"));
+    EXPECT_EQ(ConvertSpriteToPng(folder.File("first.bam"), folder.File("back.png")),
+              std::vector<std::string>{folder.File("back.png")});
+    ConvertImageFile(folder.File("back.png"), folder.File("second.bam"));
+    EXPECT_EQ(test::ReadWholeFile(folder.File("second.bam")), test::ReadWholeFile(folder.File("first.bam")));
+    RawFile second = RawFile::OpenForReading(folder.File("second.bam"));
+    const Picture picture = ReadBack(second);
+    ASSERT_EQ(picture.size(), 3u);
+    EXPECT_TRUE(picture[1][1].transparent);
+    EXPECT_EQ(picture[1][2], Opaque(test::DistinctColour(2).red, test::DistinctColour(2).green,
+                                    test::DistinctColour(2).blue));
+
+    const std::string handMade = folder.Write("two.bam", HandMadeSprite());
+    const std::vector<std::string> frames = ConvertSpriteToPng(handMade, folder.File("two.png"));
+    ASSERT_EQ(frames, (std::vector<std::string>{folder.File("two-0.png"), folder.File("two-1.png")}));
+    const Bytes bytes = HandMadeSprite();
+    for (std::size_t f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        MemorySource original(bytes.data(), bytes.size());
+        ConvertImageFile(frames[f], folder.File("again.bam"));
+        RawFile again = RawFile::OpenForReading(folder.File("again.bam"));
+        EXPECT_EQ(ReadBack(again), ReadBack(original, f));
     }
 }
 
