@@ -8,6 +8,8 @@
 
 #include "cli/sprite_info.h"
 #include "conversion/conversion_run.h"
+#include "conversion/sprite_png.h"
+#include "conversion/sprite_reader.h"
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
 #include "platform/file_identity.h"
@@ -60,6 +62,10 @@ const char kSynopsis[] =
     "type, interlaced too) or an uncompressed Windows bitmap of 1, 4, 8, 16, 24 or\n"
     "32 bits per pixel. A pixel whose alpha is 0 becomes place 0; every other\n"
     "pixel keeps its exact colour.\n"
+    "\n"
+    "A SOURCE that is itself a sprite file converts the other way: each frame\n"
+    "becomes a PNG image (\"pic.bam\" gives \"pic.png\", or \"pic-0.png\",\n"
+    "\"pic-1.png\", ... for several frames), its transparent colour transparent.\n"
     "\n";
 
 const char kDetails[] =
@@ -219,11 +225,11 @@ int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, 
 
 }  // namespace
 
-std::string OutputBesideSource(const std::string& sourcePath) {
+std::string OutputBesideSource(const std::string& sourcePath, const std::string& extension) {
     const std::size_t nameStart = FolderOf(sourcePath).size();
     const std::size_t dot = sourcePath.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return sourcePath + ".bam";
-    return sourcePath.substr(0, dot) + ".bam";
+    if (dot == std::string::npos || dot < nameStart) return sourcePath + extension;
+    return sourcePath.substr(0, dot) + extension;
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -297,6 +303,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     // batch takes time in proportion to its sources.
     std::map<std::string, std::string> writtenPaths;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> writtenFiles;
+    const auto remember = [&](const std::string& target, const std::string& source) {
+        writtenPaths.emplace(target, source);
+        const FileIdentity identity = IdentityOfPath(target);
+        if (identity.known) writtenFiles.emplace(std::make_pair(identity.volume, identity.index), source);
+    };
     RunTally tally;
     for (const std::string& source : sources) {
         if (DirectoryExists(source)) {
@@ -305,9 +316,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             ++tally.failed;
             continue;
         }
-        const std::string target = output      ? *output
-                                   : outputDir ? InFolder(*outputDir, OutputBesideSource(source))
-                                               : OutputBesideSource(source);
+        // A sprite file converts the other way, to a PNG image of each frame.
+        const bool sprite = !strict && LooksLikeSpriteFile(source);
+        const std::string beside = OutputBesideSource(source, sprite ? ".png" : ".bam");
+        const std::string target = output ? *output : outputDir ? InFolder(*outputDir, beside) : beside;
         const std::string* earlier = nullptr;
         if (const auto byPath = writtenPaths.find(target); byPath != writtenPaths.end()) {
             earlier = &byPath->second;
@@ -323,11 +335,18 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             continue;
         }
         try {
+            if (sprite) {
+                if (ConvertSpriteToPng(source, target).empty()) {
+                    err << Printable(source) << ": warning: the sprite file has no frame; nothing written\n";
+                    ++tally.withWarnings;
+                }
+                remember(target, source);
+                ++tally.converted;
+                continue;
+            }
             // Under --strict, exactly the window's conversion and answers.
             const ConversionSummary summary = strict ? ConvertBitmapFile(source, target) : convert(source, target);
-            writtenPaths.emplace(target, source);
-            const FileIdentity identity = IdentityOfPath(target);
-            if (identity.known) writtenFiles.emplace(std::make_pair(identity.volume, identity.index), source);
+            remember(target, source);
             ++tally.converted;
             if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0) ++tally.withWarnings;
             if (summary.unplacedColours > 0) {

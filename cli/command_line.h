@@ -29,6 +29,6 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                    FileConverter convert = ConvertImageFile);
 
 // "dir/name.bmp" -> "dir/name.bam"; a name without extension gets ".bam".
-std::string OutputBesideSource(const std::string& sourcePath);
+std::string OutputBesideSource(const std::string& sourcePath, const std::string& extension = ".bam");
 
 }  // namespace vorlent

@@ -5,6 +5,7 @@
 
 #include "conversion/little_endian.h"
 #include "platform/exceptions.h"
+#include "platform/raw_file.h"
 
 namespace vorlent {
 
@@ -130,6 +131,18 @@ void DecodeRunLength(ByteSource& source, std::uint8_t compressedIndex, RowCollec
 }
 
 }  // namespace
+
+bool LooksLikeSpriteFile(const std::string& path) {
+    try {
+        RawFile file = RawFile::OpenForReading(path);
+        std::uint8_t signature[8];
+        file.ReadExact(signature, sizeof signature);
+        return std::memcmp(signature, "BAM V1  ", sizeof signature) == 0;
+    } catch (const Exception&) {
+        // Whatever keeps it from being read shows when it is converted.
+        return false;
+    }
+}
 
 SpriteFile ReadSpriteFile(ByteSource& source) {
     std::uint8_t head[kHeadSize];

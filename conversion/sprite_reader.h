@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/byte_source.h"
@@ -66,6 +67,10 @@ struct SpriteFile {
     // green, as in every file this tool writes; -1 when there is none.
     int transparentIndex = -1;
 };
+
+// Whether the file at `path` begins as a sprite file of the BAM V1 layout
+// does ("BAM V1  "); false for anything that cannot be read.
+bool LooksLikeSpriteFile(const std::string& path);
 
 // Reads everything but the frames' pixels from `source`, from its start.
 SpriteFile ReadSpriteFile(ByteSource& source);

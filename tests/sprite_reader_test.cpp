@@ -236,8 +236,8 @@ TEST(SpriteReader, SpritesBecomePngImagesThatConvertBackToThemselves) {
     const Picture picture = ReadBack(second);
     ASSERT_EQ(picture.size(), 3u);
     EXPECT_TRUE(picture[1][1].transparent);
-    EXPECT_EQ(picture[1][2], Opaque(test::DistinctColour(2).red, test::DistinctColour(2).green,
-                                    test::DistinctColour(2).blue));
+    EXPECT_EQ(picture[1][2],
+              Opaque(test::DistinctColour(2).red, test::DistinctColour(2).green, test::DistinctColour(2).blue));
 
     const std::string handMade = folder.Write("two.bam", HandMadeSprite());
     const std::vector<std::string> frames = ConvertSpriteToPng(handMade, folder.File("two.png"));
@@ -269,6 +269,21 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
                              "    3: #FF0000, 2 pixels\n"
                              "  2 indices of 256 used\n");
     EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1.\n");
+}
+
+// Named as a source, a sprite file becomes a PNG image beside it, in a run
+// with pictures going the other way.
+TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
+    test::TempFolder folder;
+    const std::string picture = folder.Write("pic.bmp", test::BuildBitmap(3, 1, {test::kGreen, {1, 2, 3}}));
+    const std::string sprite = folder.Write("two.bam", HandMadeSprite());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({picture, sprite}, out, err), kExitConverted) << err.str();
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"pic.bam", "pic.bmp", "two-0.png", "two-1.png", "two.bam"}));
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunCommandLine({"-o", folder.File("back.png"), folder.File("pic.bam")}, out2, err2), kExitConverted);
+    ConvertImageFile(folder.File("back.png"), folder.File("again.bam"));
+    EXPECT_EQ(test::ReadWholeFile(folder.File("again.bam")), test::ReadWholeFile(folder.File("pic.bam")));
 }
 
 }  // namespace
