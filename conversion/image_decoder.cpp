@@ -23,11 +23,23 @@ private:
     StreamedBitmapRows rows_;
 };
 
+// Reads the first bytes of a signature. A file that ends before them is
+// too short to be either format: an empty file or a few bytes of text are
+// no picture cut off, so they get the message that says so.
+void ReadSignature(ByteSource& source, std::uint8_t* into, std::size_t count) {
+    try {
+        source.ReadExact(into, count);
+    } catch (const EInOutError& error) {
+        if (error.Code() == io_code::kReadBeyondEnd) throw EUnreadableImage(ImageProblem::kUnknownFormat);
+        throw;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
     std::uint8_t header[kBitmapHeaderSize];
-    source.ReadExact(header, 2);
+    ReadSignature(source, header, 2);
     if (header[0] == 'B' && header[1] == 'M') {
         bool streamed = true;
         try {
@@ -40,7 +52,7 @@ std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
         source.Seek(0);
         return std::make_unique<WindowBitmapRows>(source);
     }
-    source.ReadExact(header + 2, kPngSignatureSize - 2);
+    ReadSignature(source, header + 2, kPngSignatureSize - 2);
     if (std::memcmp(header, kPngSignature, kPngSignatureSize) != 0)
         throw EUnreadableImage(ImageProblem::kUnknownFormat);
     source.Seek(0);
