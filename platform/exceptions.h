@@ -61,8 +61,8 @@ enum class ImageProblem {
     kDamagedBitmap,       // fields that contradict each other
     kDamagedPng,          // a broken signature, header, chunk or image data
     kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
-    kNotASprite,         // not a sprite file of the BAM V1 layout
-    kDamagedSprite,      // offsets, counts or frame data that break the layout
+    kNotASprite,          // not a sprite file of the BAM V1 layout
+    kDamagedSprite,       // offsets, counts or frame data that break the layout
 };
 
 class EUnreadableImage : public Exception {
