@@ -49,6 +49,21 @@ Bytes LargeBitmap() {
 const Bytes kOlder = {'o', 'l', 'd'};
 
 #ifndef _WIN32
+// A FUSE file system shows a file removed while still open under a hidden
+// name (".fuse_hidden" and digits), which goes once the file is let go of.
+// For a killed converter that happens just after the process has ended, as
+// the file system's own process gets round to it: the checks wait for it.
+void WaitForHiddenFilesToGo(const std::filesystem::path& folder) {
+    for (int wait = 0; wait < 250; ++wait) {
+        bool hidden = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind(".fuse_hidden", 0) == 0) hidden = true;
+        }
+        if (!hidden) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // A process started in the background by a shell ignores interrupts; these
 // tests start the converter as a terminal would.
 void TakeDefaultInterrupts() {
@@ -134,6 +149,7 @@ TEST(InterruptedRun, KilledOrInterruptedWhileWritingLeavesTheOlderOutputAndNothi
                                                [&] { folder.Write("out.bam", kOlder); });
         ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
         EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
+        WaitForHiddenFilesToGo(folder.Path());
         std::vector<std::string> listing = folder.Listing();
         if (signal == SIGKILL && !folder.HasUnnamedFiles() && listing.size() == 3 &&
             listing[0].rfind(".vorlent-", 0) == 0) {
@@ -157,6 +173,7 @@ TEST(InterruptedRun, InterruptedWhileWritingIntoNewFoldersLeavesThemEmpty) {
         const bool caught = SignalWhileWriting(signal, source, output, folder.Path().string(), logs.File("err"),
                                                [&] { fs::remove(output); });
         ASSERT_TRUE(caught) << strsignal(signal) << ": never caught while writing";
+        WaitForHiddenFilesToGo(folder.Path());
         EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "new1"})) << strsignal(signal);
         EXPECT_TRUE(fs::is_directory(folder.Path() / "new1" / "new2")) << strsignal(signal);
         EXPECT_TRUE(fs::is_empty(folder.Path() / "new1" / "new2")) << strsignal(signal);
@@ -209,6 +226,7 @@ TEST(InterruptedRun, ARunEndingEarlyLeavesTheOutputAnotherRunWroteMeanwhile) {
         }
         ASSERT_TRUE(caught) << how << ": run A was never caught before it finished";
         EXPECT_EQ(test::ReadWholeFile(output), expected) << how;
+        WaitForHiddenFilesToGo(folder.Path());
         EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"big.bmp", "out.bam", "s.bmp"})) << how;
     }
 }
@@ -233,6 +251,7 @@ TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
+        WaitForHiddenFilesToGo(folder.Path());
         EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"}) << strsignal(signal);
     }
 }
