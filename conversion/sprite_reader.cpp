@@ -22,25 +22,22 @@ constexpr std::size_t kChunk = 64 * 1024;
     throw EUnreadableImage(ImageProblem::kDamagedSprite);
 }
 
-// Reads `count` bytes at `offset`: a file that ends before them is a
-// damaged sprite, not a read the user asked for beyond an end.
-void ReadAt(ByteSource& source, std::uint64_t offset, void* buffer, std::size_t count) {
+// Reads `count` bytes on: a file that ends before them is refused as
+// `problem` (a damaged sprite, or none at all), not as a read the user
+// asked for beyond an end.
+void ReadOn(ByteSource& source, void* buffer, std::size_t count, ImageProblem problem = ImageProblem::kDamagedSprite) {
     try {
-        source.Seek(static_cast<std::int64_t>(offset));
         source.ReadExact(buffer, count);
     } catch (const EInOutError& error) {
-        if (error.Code() == io_code::kReadBeyondEnd) Damaged();
+        if (error.Code() == io_code::kReadBeyondEnd) throw EUnreadableImage(problem);
         throw;
     }
 }
 
-void ReadOn(ByteSource& source, void* buffer, std::size_t count) {
-    try {
-        source.ReadExact(buffer, count);
-    } catch (const EInOutError& error) {
-        if (error.Code() == io_code::kReadBeyondEnd) Damaged();
-        throw;
-    }
+// A position beyond the end is taken; the read after it refuses.
+void ReadAt(ByteSource& source, std::uint64_t offset, void* buffer, std::size_t count) {
+    source.Seek(static_cast<std::int64_t>(offset));
+    ReadOn(source, buffer, count);
 }
 
 // Hands out a frame's pixels row by row, whatever pieces they come in.
@@ -146,14 +143,9 @@ bool LooksLikeSpriteFile(const std::string& path) {
 
 SpriteFile ReadSpriteFile(ByteSource& source) {
     std::uint8_t head[kHeadSize];
-    try {
-        source.Seek(0);
-        source.ReadExact(head, sizeof head);
-    } catch (const EInOutError& error) {
-        // Too short to be a sprite at all.
-        if (error.Code() == io_code::kReadBeyondEnd) throw EUnreadableImage(ImageProblem::kNotASprite);
-        throw;
-    }
+    // Too short for the head: no sprite at all.
+    source.Seek(0);
+    ReadOn(source, head, sizeof head, ImageProblem::kNotASprite);
     if (std::memcmp(head, "BAM V1  ", 8) != 0) throw EUnreadableImage(ImageProblem::kNotASprite);
 
     SpriteFile sprite;
@@ -214,12 +206,7 @@ void DecodeSpriteFrame(ByteSource& source, const SpriteFile& sprite, std::size_t
     const SpriteFrame& entry = sprite.frames.at(frame);
     RowCollector rows(entry.width, entry.height, row);
     if (rows.PixelsLeft() == 0) return;
-    try {
-        source.Seek(entry.dataOffset);
-    } catch (const EInOutError& error) {
-        if (error.Code() == io_code::kReadBeyondEnd) Damaged();
-        throw;
-    }
+    source.Seek(entry.dataOffset);
     if (entry.runLengthCoded) {
         DecodeRunLength(source, sprite.compressedIndex, rows);
     } else {
