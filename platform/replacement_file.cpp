@@ -62,16 +62,22 @@ void ReplacementFile::Commit() {
     flush_.Finish();
     file_.Flush();
     // The target may have changed since it was first looked at.
-    const FileIdentity existing = LookAtTarget();
-    if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
-    if (naming_ == Naming::Unnamed) {
-        if (!existing.known && steps::TryLinkUnnamed(file_, folder_, name_)) {
+    FileIdentity existing = LookAtTarget();
+    if (naming_ == Naming::Unnamed && !existing.known) {
+        if (steps::TryLinkUnnamed(file_, folder_, name_)) {
             // Complete, written through, and in its place by a link, which
             // never replaces a file: closing it can lose nothing now.
             file_ = RawFile();
             Placed();
             return;
         }
+        // A file took the name since the look (another run's output): it is
+        // looked at as an older output is, while this file is still open to
+        // take over its mode.
+        existing = LookAtTarget();
+    }
+    if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
+    if (naming_ == Naming::Unnamed) {
         // Named only now, the moment before the replace.
         ClaimTemporaryName(true);
         naming_ = Naming::Temporary;
@@ -88,9 +94,11 @@ void ReplacementFile::Commit() {
         // interrupt handler.
         const steps::InterruptsHeld held;
         if (existing.known || !steps::TryMoveNew(folder_, claimedName_, name_)) {
-            // A file that appeared since it was looked at (another run's
-            // output) is replaced as an older output is, once looked at.
-            if (!existing.known) LookAtTarget();
+            // Whatever stands at the name now is looked at before it is
+            // replaced: an older output may have given way to another file
+            // since the first look, and a file may have appeared where none
+            // was.
+            LookAtTarget();
             steps::Replace(folder_, claimedName_, name_);
         }
         steps::ForgetPending();
