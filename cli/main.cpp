@@ -5,7 +5,7 @@
 #include "cli/command_line.h"
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
-#include "platform/interrupts.h"
+#include "platform/replacement_file.h"
 
 #ifdef _WIN32
 #include <windows.h>

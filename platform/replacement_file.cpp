@@ -5,7 +5,6 @@
 #include "platform/exceptions.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
-#include "platform/replacement_steps.h"
 
 namespace vorlent {
 
@@ -15,6 +14,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
     : name_(NameOf(target)),
       keep_(keep),
       kind_(kind),
+      unnamed_(kind == TemporaryKind::LeastLeftBehind ? steps::UnnamedFiles() : nullptr),
       flush_(steps::FlushesWhileWriting() ? std::function<void()>([this] { file_.Flush(); }) : nullptr) {
     CheckPathLength(target);
     // A path that ends in a delimiter names a folder.
@@ -25,9 +25,9 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
     try {
         folder_ = steps::OpenFolder(FolderOf(target));
         LookAtTarget();
-        if (kind_ == TemporaryKind::LeastLeftBehind) {
+        if (unnamed_) {
             // Named only when complete, so a killed run leaves nothing.
-            file_ = steps::CreateUnnamed(folder_);
+            file_ = unnamed_->create(*folder_);
             if (file_.IsOpen()) {
                 naming_ = Naming::Unnamed;
                 return;
@@ -36,8 +36,8 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
         // Never the output's name, not even where no output exists yet:
         // removed on failure, a name only this run uses cannot stand for
         // another run's output that was moved there meanwhile.
-        ClaimTemporaryName(false);
         naming_ = Naming::Temporary;
+        ClaimTemporaryName();
     } catch (...) {
         Discard();
         throw;
@@ -64,7 +64,7 @@ void ReplacementFile::Commit() {
     // The target may have changed since it was first looked at.
     FileIdentity existing = LookAtTarget();
     if (naming_ == Naming::Unnamed && !existing.known) {
-        if (steps::TryLinkUnnamed(file_, folder_, name_)) {
+        if (unnamed_->tryLink(file_, *folder_, name_)) {
             // Complete, written through, and in its place by a link, which
             // never replaces a file: closing it can lose nothing now.
             file_ = RawFile();
@@ -76,14 +76,14 @@ void ReplacementFile::Commit() {
         // take over its mode.
         existing = LookAtTarget();
     }
-    if (existing.known) steps::TakeOverModeOf(file_, folder_, name_);
+    if (existing.known) steps::TakeOverModeOf(file_, *folder_, name_);
     if (naming_ == Naming::Unnamed) {
         // Named only now, the moment before the replace.
-        ClaimTemporaryName(true);
+        ClaimTemporaryName();
         naming_ = Naming::Temporary;
     }
     if (markedForDeletion_) {
-        steps::KeepOnClose(file_);
+        steps::DeletionMarks()->keep(file_);
         markedForDeletion_ = false;
     }
     // Closed before the file takes the target's place, so that a failure
@@ -93,13 +93,13 @@ void ReplacementFile::Commit() {
         // The temporary name is moved and forgotten as one step for the
         // interrupt handler.
         const steps::InterruptsHeld held;
-        if (existing.known || !steps::TryMoveNew(folder_, claimedName_, name_)) {
+        if (existing.known || !steps::TryMoveNew(*folder_, claimedName_, name_)) {
             // Whatever stands at the name now is looked at before it is
             // replaced: an older output may have given way to another file
             // since the first look, and a file may have appeared where none
             // was.
             LookAtTarget();
-            steps::Replace(folder_, claimedName_, name_);
+            steps::Replace(*folder_, claimedName_, name_);
         }
         steps::ForgetPending();
         claimedName_.clear();
@@ -109,27 +109,33 @@ void ReplacementFile::Commit() {
 
 // Replaced: nothing from here on may fail.
 void ReplacementFile::Placed() noexcept {
-    steps::SyncFolder(folder_);
-    steps::CloseFolder(folder_);
+    steps::SyncFolder(*folder_);
+    folder_.reset();
 }
 
-bool ReplacementFile::TryClaim(const std::string& name, bool linkUnnamed) {
+// The unnamed file gets the name by a link; otherwise a new file is made.
+// Where the system can, a made file is marked to go with the process
+// however that ends; unmarked, the interrupt handler removes it.
+bool ReplacementFile::TryClaim(const std::string& name) {
     const steps::InterruptsHeld held;
-    const bool claimed = linkUnnamed ? steps::TryLinkUnnamed(file_, folder_, name)
-                                     : steps::TryCreate(folder_, name, kind_ == TemporaryKind::LeastLeftBehind, file_,
-                                                        markedForDeletion_);
-    if (claimed) {
-        claimedName_ = name;
-        steps::NotePending(folder_, name);
+    if (naming_ == Naming::Unnamed) {
+        if (!unnamed_->tryLink(file_, *folder_, name)) return false;
+    } else {
+        file_ = steps::TryCreate(*folder_, name);
+        if (!file_.IsOpen()) return false;
+        const steps::DeletionMarkSteps* marks = steps::DeletionMarks();
+        markedForDeletion_ = kind_ == TemporaryKind::LeastLeftBehind && marks && marks->mark(file_);
     }
-    return claimed;
+    claimedName_ = name;
+    steps::NotePending(*folder_, name);
+    return true;
 }
 
 // A name that is taken only moves on to the next, so no number of files
 // left by earlier runs can use them all up.
-void ReplacementFile::ClaimTemporaryName(bool linkUnnamed) {
+void ReplacementFile::ClaimTemporaryName() {
     for (std::uint64_t n = steps::FirstTemporaryNumber();; ++n) {
-        if (TryClaim(steps::TemporaryName(n), linkUnnamed)) return;
+        if (TryClaim(steps::TemporaryName(n))) return;
     }
 }
 
@@ -138,9 +144,9 @@ void ReplacementFile::ClaimTemporaryName(bool linkUnnamed) {
 // that is the source, however it is spelled and however the file system
 // numbers it, is refused first.
 FileIdentity ReplacementFile::LookAtTarget() const {
-    const FileIdentity existing = steps::LookAtTarget(folder_, name_);
+    const FileIdentity existing = steps::LookAtTarget(*folder_, name_);
     if (MayBeSameFile(existing, keep_)) throw EInOutError(io_code::kAccessDenied);
-    if (existing.known) steps::CheckMayReplace(folder_, name_);
+    if (existing.known) steps::CheckMayReplace(*folder_, name_);
     return existing;
 }
 
@@ -150,12 +156,16 @@ void ReplacementFile::Discard() noexcept {
     file_ = RawFile();
     if (!claimedName_.empty()) {
         const steps::InterruptsHeld held;
-        if (!markedForDeletion_) steps::RemoveQuietly(folder_, claimedName_);
+        if (!markedForDeletion_) steps::RemoveQuietly(*folder_, claimedName_);
         steps::ForgetPending();
         claimedName_.clear();
     }
     markedForDeletion_ = false;
-    steps::CloseFolder(folder_);
+    folder_.reset();
+}
+
+void RemoveTemporaryFileOnInterrupt() {
+    steps::HandleInterrupts();
 }
 
 }  // namespace vorlent

@@ -8,6 +8,7 @@
 #include "platform/byte_sink.h"
 #include "platform/file_identity.h"
 #include "platform/raw_file.h"
+#include "platform/replacement_steps.h"
 
 namespace vorlent {
 
@@ -56,27 +57,22 @@ public:
     // more can fail.
     void Commit();
 
-    // The folder the target's name is looked up in: a descriptor on POSIX,
-    // the folder's path on Windows. Public for the system's own steps only.
-    struct Folder {
-        std::intptr_t handle = -1;
-        std::string path;  // as given, with its last delimiter; "" for the current folder
-    };
-
 private:
     // How the new file is named so far.
     enum class Naming { Unnamed, Temporary };
 
-    bool TryClaim(const std::string& name, bool linkUnnamed);
+    bool TryClaim(const std::string& name);
     void Placed() noexcept;
-    void ClaimTemporaryName(bool linkUnnamed);
+    void ClaimTemporaryName();
     FileIdentity LookAtTarget() const;
     void Discard() noexcept;
 
     std::string name_;
     FileIdentity keep_;
     TemporaryKind kind_;
-    Folder folder_;
+    replacement_steps::OpenedFolder folder_;
+    // Null where the system has no unnamed files, or kind_ asks for a name.
+    const replacement_steps::UnnamedFileSteps* unnamed_;
     RawFile file_;
     // Flushes file_ while it is written, where the system gains by it;
     // stopped before file_ is closed.
@@ -85,5 +81,13 @@ private:
     std::string claimedName_;  // the temporary name made for the file, removed unless committed
     bool markedForDeletion_ = false;
 };
+
+// An interrupt (Ctrl+C, TERM, HUP; on Windows every console event: Ctrl+C,
+// Ctrl+Break, the console closed, logoff, shutdown) removes the temporary
+// file a ReplacementFile has named but not yet put in place before the
+// process ends, with a failing status; a file-size limit makes a write fail
+// with its code instead of ending the process. For the command-line
+// converter, which is the whole process.
+void RemoveTemporaryFileOnInterrupt();
 
 }  // namespace vorlent

@@ -1,45 +1,45 @@
 // The small steps a ReplacementFile is made of, one implementation per
 // system. The order of the steps is written once, in replacement_file.cpp;
 // each step here only does what its system needs for it, and fails with the
-// file layer's codes.
+// file layer's codes. Every system takes every step declared here; what only
+// some systems have (files without a name, marks that delete a file as it
+// closes) is a table of steps that the other systems give as null, and the
+// order asks for it before it takes that way.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file_identity.h"
 #include "platform/raw_file.h"
-#include "platform/replacement_file.h"
 
 namespace vorlent::replacement_steps {
 
-using Folder = ReplacementFile::Folder;
+// The target's folder, held for the whole replacement: the system's own
+// (an open descriptor on POSIX, so the name checked is the name replaced;
+// the folder's path on Windows).
+class Folder;
+struct FolderCloser {
+    void operator()(Folder* folder) const noexcept;
+};
+using OpenedFolder = std::unique_ptr<Folder, FolderCloser>;
 
 // Opens the target's folder, which exists (it was just forced).
-Folder OpenFolder(const std::string& path);
-void CloseFolder(Folder& folder) noexcept;
+OpenedFolder OpenFolder(const std::string& path);
 
 // What the name stands for in the folder now: nothing (identity unknown) or
 // a regular file. Anything else is refused with code 5 without being opened.
 FileIdentity LookAtTarget(const Folder& folder, const std::string& name);
 
 // Refuses an existing regular file that this process may not replace: one
-// it may not write (5), or, on Windows, one another program holds open
-// without letting it be deleted (32).
+// that is read-only or that it may not write (5), or, on Windows, one
+// another program holds open without letting it be deleted (32).
 void CheckMayReplace(const Folder& folder, const std::string& name);
 
-// A new file without a name in the folder; a closed one where the system
-// or the file system has no such files.
-RawFile CreateUnnamed(const Folder& folder);
-
 // Makes `name` (a temporary name) in the folder, new, open for writing;
-// false (and `file` untouched) when the name is taken. Where
-// `markForDeletion`, and the system can, the file goes with the process
-// however that ends; `marked` says whether it does.
-bool TryCreate(const Folder& folder, const std::string& name, bool markForDeletion, RawFile& file, bool& marked);
-
-// Gives an unnamed file `name` in the folder; false when the name is taken.
-bool TryLinkUnnamed(RawFile& file, const Folder& folder, const std::string& name);
+// closed when the name is taken.
+RawFile TryCreate(const Folder& folder, const std::string& name);
 
 // Puts `from` in the place of `to`, both in the folder, unless `to` exists:
 // false then, and nothing moved. Never replaces a file, not even one that
@@ -47,11 +47,8 @@ bool TryLinkUnnamed(RawFile& file, const Folder& folder, const std::string& name
 // that refuses to replace nor a second link (see the POSIX steps).
 bool TryMoveNew(const Folder& folder, const std::string& from, const std::string& to);
 
-// Takes the deletion mark off again, so the file stays once closed.
-void KeepOnClose(RawFile& file);
-
-// Gives the new file the mode, owner and group of the file `name` (where
-// allowed; nothing where the system keeps none worth keeping).
+// Gives the new file the mode, owner and group of the file `name`, where
+// the system keeps any worth keeping and allows it.
 void TakeOverModeOf(RawFile& file, const Folder& folder, const std::string& name);
 
 // Puts `from` in the place of `to`, both in the folder, in one step. Where
@@ -66,7 +63,7 @@ void RemoveQuietly(const Folder& folder, const std::string& name) noexcept;
 // (BackgroundFlush), so the disk stores it while the rest is computed.
 bool FlushesWhileWriting();
 
-// Makes the folder's new entry durable (where the system needs telling).
+// Makes the folder's new entry durable, where the move has not done so.
 void SyncFolder(const Folder& folder) noexcept;
 
 // A name for a temporary file: short, so that any target name that fits
@@ -76,10 +73,33 @@ std::string TemporaryName(std::uint64_t n);
 // processes, so runs seldom meet, and never the same twice in one.
 std::uint64_t FirstTemporaryNumber();
 
-// The interrupt handler's view of the one name it must remove. The handler
-// is held back while InterruptsHeld lives (POSIX: the signals blocked;
-// Windows: the handler waits for a lock), so it sees a name either not yet
-// made or made and noted.
+// Files without a name until they are complete, which even a killed process
+// cannot leave behind (Linux). Null where the system has none.
+struct UnnamedFileSteps {
+    // A new file without a name in the folder; closed where the file system
+    // has no such files.
+    RawFile (*create)(const Folder& folder);
+    // Gives the file `name` in the folder; false when the name is taken.
+    bool (*tryLink)(RawFile& file, const Folder& folder, const std::string& name);
+};
+const UnnamedFileSteps* UnnamedFiles();
+
+// Marks that make a named file go as it closes, however the process ends
+// (Windows). Null where the system has none: the interrupt handler removes
+// the file there.
+struct DeletionMarkSteps {
+    // False where the file system cannot mark this file.
+    bool (*mark)(RawFile& file);
+    // Takes the mark off again, so the file stays once closed.
+    void (*keep)(RawFile& file);
+};
+const DeletionMarkSteps* DeletionMarks();
+
+// The interrupt handler removes the one temporary name noted here (see
+// RemoveTemporaryFileOnInterrupt). It is held back while InterruptsHeld
+// lives (POSIX: the signals blocked; Windows: the handler waits for a
+// lock), so it sees a name either not yet made or made and noted.
+void HandleInterrupts();
 class InterruptsHeld {
 public:
     InterruptsHeld();

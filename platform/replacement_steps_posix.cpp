@@ -14,13 +14,23 @@
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
-#include "platform/interrupts.h"
 #include "platform/replacement_steps.h"
 #include "platform/stat_identity.h"
 
 namespace vorlent {
 
 namespace replacement_steps {
+
+class Folder {
+public:
+    int descriptor = -1;
+    std::string path;  // as given, with its last delimiter; "" for the current folder
+};
+
+void FolderCloser::operator()(Folder* folder) const noexcept {
+    if (folder->descriptor >= 0) ::close(folder->descriptor);
+    delete folder;
+}
 
 namespace {
 
@@ -57,24 +67,18 @@ sigset_t maskBeforeHold;
 
 }  // namespace
 
-Folder OpenFolder(const std::string& path) {
-    Folder folder;
-    folder.path = path;
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Raise(folder, std::string());
-    folder.handle = fd;
+OpenedFolder OpenFolder(const std::string& path) {
+    OpenedFolder folder(new Folder);
+    folder->path = path;
+    folder->descriptor = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder->descriptor < 0) Raise(*folder, std::string());
     return folder;
-}
-
-void CloseFolder(Folder& folder) noexcept {
-    if (folder.handle >= 0) ::close(Descriptor(folder.handle));
-    folder.handle = -1;
 }
 
 FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     struct stat info;
     // Followed through links: a link to the source is the source.
-    if (::fstatat(Descriptor(folder.handle), name.c_str(), &info, 0) != 0) {
+    if (::fstatat(folder.descriptor, name.c_str(), &info, 0) != 0) {
         if (errno == ENOENT) return FileIdentity();
         Raise(folder, name);
     }
@@ -82,37 +86,33 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     return IdentityOfStat(info);
 }
 
-// A file this process may not write is not to be replaced either.
+// A file this process may not write (read-only, or another user's) is not
+// to be replaced either.
 void CheckMayReplace(const Folder& folder, const std::string& name) {
-    if (::faccessat(Descriptor(folder.handle), name.c_str(), W_OK, AT_EACCESS) != 0) Raise(folder, name);
+    if (::faccessat(folder.descriptor, name.c_str(), W_OK, AT_EACCESS) != 0) Raise(folder, name);
 }
 
-RawFile CreateUnnamed(const Folder& folder) {
-#ifdef O_TMPFILE
-    const int fd = ::openat(Descriptor(folder.handle), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-    // Not every file system has unnamed files: a named one will do.
-    if (fd >= 0) return RawFile(fd);
-#else
-    (void)folder;
-#endif
-    return RawFile();
-}
-
-bool TryCreate(const Folder& folder, const std::string& name, bool, RawFile& file, bool& marked) {
-    marked = false;
-    const int fd =
-        ::openat(Descriptor(folder.handle), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+RawFile TryCreate(const Folder& folder, const std::string& name) {
+    const int fd = ::openat(folder.descriptor, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) return false;
+        if (errno == EEXIST) return RawFile();
         Raise(folder, name);
     }
-    file = RawFile(fd);
-    return true;
+    return RawFile(fd);
+}
+
+#ifdef O_TMPFILE
+namespace {
+
+RawFile CreateUnnamed(const Folder& folder) {
+    const int fd = ::openat(folder.descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    // Not every file system has unnamed files: a named one will do.
+    return fd >= 0 ? RawFile(fd) : RawFile();
 }
 
 bool TryLinkUnnamed(RawFile& file, const Folder& folder, const std::string& name) {
     const int fd = Descriptor(file.Handle());
-    const int dir = Descriptor(folder.handle);
+    const int dir = folder.descriptor;
     if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != EEXIST) {
         // Linking by descriptor needs a privilege; the descriptor's entry
@@ -125,11 +125,27 @@ bool TryLinkUnnamed(RawFile& file, const Folder& folder, const std::string& name
     Raise(folder, name);
 }
 
-void KeepOnClose(RawFile&) {}
+const UnnamedFileSteps kUnnamedFileSteps = {CreateUnnamed, TryLinkUnnamed};
+
+}  // namespace
+#endif
+
+const UnnamedFileSteps* UnnamedFiles() {
+#ifdef O_TMPFILE
+    return &kUnnamedFileSteps;
+#else
+    return nullptr;
+#endif
+}
+
+// A named file is removed by the interrupt handler instead.
+const DeletionMarkSteps* DeletionMarks() {
+    return nullptr;
+}
 
 void TakeOverModeOf(RawFile& file, const Folder& folder, const std::string& name) {
     struct stat old;
-    if (::fstatat(Descriptor(folder.handle), name.c_str(), &old, 0) != 0) Raise(folder, name);
+    if (::fstatat(folder.descriptor, name.c_str(), &old, 0) != 0) Raise(folder, name);
     const int fd = Descriptor(file.Handle());
     mode_t mode = old.st_mode & 07777;
     // Only root may give a file away; the group of the old file is kept
@@ -142,6 +158,8 @@ void TakeOverModeOf(RawFile& file, const Folder& folder, const std::string& name
     if (::fchmod(fd, mode) != 0) Raise(folder, name);
 }
 
+namespace {
+
 // Some file systems take no flags with a rename (NFS, and FUSE ones such as
 // bindfs and sshfs answer EINVAL), some no second link (vfat and exFAT
 // answer EPERM): each answer that means "not here" moves on to the next way.
@@ -149,8 +167,10 @@ bool NotHere(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
+}  // namespace
+
 bool TryMoveNew(const Folder& folder, const std::string& from, const std::string& to) {
-    const int dir = Descriptor(folder.handle);
+    const int dir = folder.descriptor;
 #ifdef RENAME_NOREPLACE
     if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
@@ -174,20 +194,21 @@ bool TryMoveNew(const Folder& folder, const std::string& from, const std::string
 }
 
 void Replace(const Folder& folder, const std::string& from, const std::string& to) {
-    const int dir = Descriptor(folder.handle);
+    const int dir = folder.descriptor;
     if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) Raise(folder, to);
 }
 
 void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
-    (void)::unlinkat(Descriptor(folder.handle), name.c_str(), 0);
+    (void)::unlinkat(folder.descriptor, name.c_str(), 0);
 }
 
 bool FlushesWhileWriting() {
     return true;
 }
 
+// A rename is durable only once its folder is flushed.
 void SyncFolder(const Folder& folder) noexcept {
-    (void)::fsync(Descriptor(folder.handle));
+    (void)::fsync(folder.descriptor);
 }
 
 std::string TemporaryName(std::uint64_t n) {
@@ -218,22 +239,20 @@ void NotePending(const Folder& folder, const std::string& name) {
     // Longer names cannot have been made: the system takes no such name.
     if (name.size() >= sizeof pendingName) return;
     std::memcpy(pendingName, name.c_str(), name.size() + 1);
-    pendingFolder = Descriptor(folder.handle);
+    pendingFolder = folder.descriptor;
 }
 
 void ForgetPending() {
     pendingFolder = -1;
 }
 
-}  // namespace replacement_steps
-
-void RemoveTemporaryFileOnInterrupt() {
+void HandleInterrupts() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = replacement_steps::OnInterrupt;
+    action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (int signal : replacement_steps::kInterrupts) sigaddset(&action.sa_mask, signal);
-    for (int signal : replacement_steps::kInterrupts) {
+    for (int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+    for (int signal : kInterrupts) {
         struct sigaction before;
         // An interrupt the caller chose to ignore (nohup) stays ignored.
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
@@ -242,5 +261,7 @@ void RemoveTemporaryFileOnInterrupt() {
     // Past the file-size limit a write then fails with EFBIG.
     ::signal(SIGXFSZ, SIG_IGN);
 }
+
+}  // namespace replacement_steps
 
 }  // namespace vorlent

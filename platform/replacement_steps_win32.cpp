@@ -8,13 +8,21 @@
 
 #include "platform/exceptions.h"
 #include "platform/handle_identity.h"
-#include "platform/interrupts.h"
 #include "platform/replacement_steps.h"
 #include "platform/utf16.h"
 
 namespace vorlent {
 
 namespace replacement_steps {
+
+class Folder {
+public:
+    std::string path;  // as given, with its last delimiter; "" for the current folder
+};
+
+void FolderCloser::operator()(Folder* folder) const noexcept {
+    delete folder;
+}
 
 namespace {
 
@@ -56,21 +64,30 @@ BOOL WINAPI OnConsoleInterrupt(DWORD) {
 
 // Marks an open file for deletion when its last handle closes, or takes the
 // mark away again.
-bool MarkForDeletion(HANDLE file, bool deleteIt) {
+bool SetDeleteOnClose(RawFile& file, bool deleteIt) {
     FILE_DISPOSITION_INFO disposition;
     disposition.DeleteFile = deleteIt ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    return SetFileInformationByHandle(HandleOf(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
+
+bool MarkForDeletion(RawFile& file) {
+    return SetDeleteOnClose(file, true);
+}
+
+void KeepOnClose(RawFile& file) {
+    if (!SetDeleteOnClose(file, false)) RaiseLastError();
+}
+
+const DeletionMarkSteps kDeletionMarkSteps = {MarkForDeletion, KeepOnClose};
 
 }  // namespace
 
-Folder OpenFolder(const std::string& path) {
-    Folder folder;
-    folder.path = path;
+// Nothing is held open: every step names its file by its full path.
+OpenedFolder OpenFolder(const std::string& path) {
+    OpenedFolder folder(new Folder);
+    folder->path = path;
     return folder;
 }
-
-void CloseFolder(Folder&) noexcept {}
 
 FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     // Opened for its attributes only, which any file allows, even the
@@ -87,15 +104,18 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     const bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
                          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     CloseHandle(handle);
-    if (!regular || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        throw EInOutError(io_code::kAccessDenied);
-    }
+    if (!regular) throw EInOutError(io_code::kAccessDenied);
     return IdentityOfInformation(info);
 }
 
 // Opened only to delete, never to write: a file another program holds open
 // without letting it be deleted fails here (32).
 void CheckMayReplace(const Folder& folder, const std::string& name) {
+    // A move would replace a read-only file all the same.
+    const DWORD attributes = GetFileAttributesW(PathIn(folder, name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw EInOutError(io_code::kAccessDenied);
+    }
     HANDLE handle =
         CreateFileW(PathIn(folder, name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -103,34 +123,27 @@ void CheckMayReplace(const Folder& folder, const std::string& name) {
     CloseHandle(handle);
 }
 
-// Windows has no files without a name.
-RawFile CreateUnnamed(const Folder&) {
-    return RawFile();
-}
-
-bool TryCreate(const Folder& folder, const std::string& name, bool markForDeletion, RawFile& file, bool& marked) {
+RawFile TryCreate(const Folder& folder, const std::string& name) {
     // Sharing delete access lets the file be renamed over the target.
     HANDLE handle = CreateFileW(PathIn(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return RawFile();
         throw EInOutError(static_cast<int>(error));
     }
-    file = RawFile(reinterpret_cast<std::intptr_t>(handle));
-    // Marked, the file goes with the process however it ends; unmarked
-    // (where the system cannot mark it), the interrupt handler removes it.
-    marked = markForDeletion && MarkForDeletion(handle, true);
-    return true;
+    return RawFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-bool TryLinkUnnamed(RawFile&, const Folder&, const std::string&) {
-    throw EInOutError(ERROR_NOT_SUPPORTED);  // never made by CreateUnnamed
+// Windows has no files without a name; a named one marked for deletion
+// comes closest.
+const UnnamedFileSteps* UnnamedFiles() {
+    return nullptr;
 }
 
-void KeepOnClose(RawFile& file) {
-    if (!MarkForDeletion(HandleOf(file), false)) RaiseLastError();
+const DeletionMarkSteps* DeletionMarks() {
+    return &kDeletionMarkSteps;
 }
 
 // The attributes of the old file that matter (read-only) refuse it; no mode
@@ -173,7 +186,6 @@ void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
     }
 }
 
-// MOVEFILE_WRITE_THROUGH has made the new entry durable.
 // No: NTFS fills the part of a new file below a write with zeros first, and
 // a bottom-up frame is written from its end, so the first early flush would
 // put nearly a whole frame of zeros on the disk before the frame itself.
@@ -182,6 +194,7 @@ bool FlushesWhileWriting() {
     return false;
 }
 
+// MOVEFILE_WRITE_THROUGH has made the new entry durable.
 void SyncFolder(const Folder&) noexcept {}
 
 std::string TemporaryName(std::uint64_t n) {
@@ -215,11 +228,11 @@ void ForgetPending() {
     pendingPath.clear();
 }
 
-}  // namespace replacement_steps
-
-void RemoveTemporaryFileOnInterrupt() {
-    (void)replacement_steps::PendingLock();
-    SetConsoleCtrlHandler(replacement_steps::OnConsoleInterrupt, TRUE);
+void HandleInterrupts() {
+    (void)PendingLock();
+    SetConsoleCtrlHandler(OnConsoleInterrupt, TRUE);
 }
+
+}  // namespace replacement_steps
 
 }  // namespace vorlent

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "platform/interrupts.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"

@@ -176,11 +176,12 @@ TEST(OutputSafety, MovingIntoANewPlaceNeverReplaces) {
     TempFolder folder;
     folder.Write("new", {'n'});
     folder.Write("taken", {'t'});
-    replacement_steps::Folder opened = replacement_steps::OpenFolder(FolderOf(folder.File("new")));
-    EXPECT_FALSE(replacement_steps::TryMoveNew(opened, "new", "taken"));
-    EXPECT_EQ(test::ReadWholeFile(folder.File("taken")), Bytes{'t'});
-    EXPECT_TRUE(replacement_steps::TryMoveNew(opened, "new", "free"));
-    replacement_steps::CloseFolder(opened);
+    {
+        const replacement_steps::OpenedFolder opened = replacement_steps::OpenFolder(FolderOf(folder.File("new")));
+        EXPECT_FALSE(replacement_steps::TryMoveNew(*opened, "new", "taken"));
+        EXPECT_EQ(test::ReadWholeFile(folder.File("taken")), Bytes{'t'});
+        EXPECT_TRUE(replacement_steps::TryMoveNew(*opened, "new", "free"));
+    }
     EXPECT_EQ(test::ReadWholeFile(folder.File("free")), Bytes{'n'});
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"free", "taken"}));
 }
