@@ -5,7 +5,8 @@
 
 namespace vorlent {
 
-BackgroundFlush::BackgroundFlush(std::function<void()> flush) : flush_(std::move(flush)), noWorker_(!flush_) {}
+BackgroundFlush::BackgroundFlush(std::function<void()> flush, bool early)
+    : flush_(std::move(flush)), noWorker_(!early || !flush_) {}
 
 BackgroundFlush::~BackgroundFlush() {
     Stop();

@@ -26,8 +26,9 @@ public:
     static constexpr std::uint64_t kStretch = 2 * 1024 * 1024;
 
     // `flush` pushes what was written so far to the disk, raising on
-    // failure; without one, nothing is flushed early.
-    explicit BackgroundFlush(std::function<void()> flush);
+    // failure. It runs early only where `early` (where the system gains by
+    // it); otherwise the last flush, which is the owner's, does all.
+    BackgroundFlush(std::function<void()> flush, bool early);
     // Stops, waiting for a flush under way; a failure is dropped.
     ~BackgroundFlush();
 
@@ -57,7 +58,7 @@ private:
     std::exception_ptr failure_;
 
     std::unique_ptr<WorkerThread> worker_;  // started by the first stretch
-    bool noWorker_ = false;                 // no flush given, or no thread: the last flush does all
+    bool noWorker_ = false;                 // not early, or no thread: the last flush does all
 };
 
 }  // namespace vorlent

@@ -15,7 +15,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
       keep_(keep),
       kind_(kind),
       unnamed_(kind == TemporaryKind::LeastLeftBehind ? steps::UnnamedFiles() : nullptr),
-      flush_(steps::FlushesWhileWriting() ? std::function<void()>([this] { file_.Flush(); }) : nullptr) {
+      flush_([this] { file_.Flush(); }, steps::FlushesWhileWriting()) {
     CheckPathLength(target);
     // A path that ends in a delimiter names a folder.
     if (name_.empty()) throw EInOutError(io_code::kAccessDenied);

@@ -48,9 +48,9 @@ struct FlushLog {
         changed.notify_all();
     }
     // False when no flush came in time.
-    bool WaitForFlushes(int count) {
+    bool WaitForFlushes(int count, std::chrono::milliseconds patience = kPatience) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kPatience, [&] { return flushes >= count; });
+        return changed.wait_for(lock, patience, [&] { return flushes >= count; });
     }
 };
 
@@ -61,22 +61,27 @@ void Write(BackgroundFlush& flush, FlushLog& log, std::size_t count) {
 
 TEST(BackgroundFlush, ASmallFileIsLeftToTheLastFlush) {
     FlushLog log;
-    BackgroundFlush flush([&] { log.Flushed(); });
+    BackgroundFlush flush([&] { log.Flushed(); }, true);
     Write(flush, log, kStretch - 1);
     flush.Finish();
     EXPECT_EQ(log.flushes, 0);
 }
 
-// Where the system gains nothing by early flushes, none is asked for.
-TEST(BackgroundFlush, WithoutAFlushNothingRunsEarly) {
-    BackgroundFlush flush(nullptr);
-    flush.Written(3 * kStretch);
-    EXPECT_NO_THROW(flush.Finish());
+// Where the system gains nothing by early flushes, none runs, however many
+// stretches are written: the owner's last flush does all. An early one
+// would run within moments of its stretch, well inside the wait.
+TEST(BackgroundFlush, WithoutEarlyFlushesNoneRunsBeforeTheEnd) {
+    FlushLog log;
+    BackgroundFlush flush([&] { log.Flushed(); }, false);
+    Write(flush, log, 3 * kStretch);
+    EXPECT_FALSE(log.WaitForFlushes(1, std::chrono::seconds(2)));
+    flush.Finish();
+    EXPECT_EQ(log.flushes, 0);
 }
 
 TEST(BackgroundFlush, EachStretchIsFlushedWhileTheFileIsStillWritten) {
     FlushLog log;
-    BackgroundFlush flush([&] { log.Flushed(); });
+    BackgroundFlush flush([&] { log.Flushed(); }, true);
     Write(flush, log, kStretch / 2);
     Write(flush, log, kStretch / 2);
     ASSERT_TRUE(log.WaitForFlushes(1)) << "no flush after the first stretch";
@@ -91,12 +96,14 @@ TEST(BackgroundFlush, EachStretchIsFlushedWhileTheFileIsStillWritten) {
 
 TEST(BackgroundFlush, AFailedFlushIsReportedAtTheEnd) {
     FlushLog log;
-    BackgroundFlush flush([&] {
-        log.Flushed();
-        // Only the first flush sees the disk's refusal, as a system that
-        // reports a failed write-back once would have it.
-        if (log.flushes == 1) throw EInOutError(io_code::kDiskFull);
-    });
+    BackgroundFlush flush(
+        [&] {
+            log.Flushed();
+            // Only the first flush sees the disk's refusal, as a system that
+            // reports a failed write-back once would have it.
+            if (log.flushes == 1) throw EInOutError(io_code::kDiskFull);
+        },
+        true);
     Write(flush, log, kStretch);
     ASSERT_TRUE(log.WaitForFlushes(1));
     Write(flush, log, 3 * kStretch);
@@ -111,14 +118,16 @@ TEST(BackgroundFlush, GivingUpWaitsForAFlushUnderWay) {
     std::atomic<bool> ended{false};
     std::thread releaser;
     {
-        BackgroundFlush flush([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            started = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return mayEnd; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ended = true;
-        });
+        BackgroundFlush flush(
+            [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                started = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return mayEnd; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ended = true;
+            },
+            true);
         flush.Written(kStretch);
         {
             std::unique_lock<std::mutex> lock(mutex);
