@@ -11,6 +11,7 @@
 #include "conversion/image_file_conversion.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
+#include "tests/refusal.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"
 
@@ -374,15 +375,7 @@ TEST(ImageSource, TwentyFourBitBitmapsTakeTheWindowsPath) {
     EXPECT_EQ(test::ReadWholeFile(folder.File("a.bam")), test::ReadWholeFile(folder.File("b.bam")));
 }
 
-struct Refusal {
-    std::string name;
-    Bytes file;
-    std::string message;
-};
-
-void PrintTo(const Refusal& value, std::ostream* os) {
-    *os << value.name;
-}
+using test::Refusal;
 
 Bytes Cut(const Bytes& bytes, std::size_t length) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -512,27 +505,6 @@ std::vector<Refusal> Refusals() {
     };
 }
 
-class RefusedImage : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(RefusedImage, FailsWithItsMessageAndLeavesTheOlderOutput) {
-    test::TempFolder folder;
-    const std::string source = folder.Write("in", GetParam().file);
-    const Bytes older = {'o', 'l', 'd'};
-    const std::string output = folder.Write("out.bam", older);
-    try {
-        ConvertImageFile(source, output);
-        FAIL() << "converted";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), GetParam().message);
-        EXPECT_TRUE(error.FileName().empty()) << "blames " << error.FileName();
-    }
-    EXPECT_EQ(test::ReadWholeFile(output), older);
-    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in", "out.bam"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Broken, RefusedImage, ::testing::ValuesIn(Refusals()),
-                         [](const auto& param) { return param.param.name; });
-
 TEST(RefusedImage, OutputThatIsTheSourceItself) {
     test::TempFolder folder;
     const Bytes png = Png(kAlphaPicture, 6, 8);
@@ -547,4 +519,9 @@ TEST(RefusedImage, OutputThatIsTheSourceItself) {
 }
 
 }  // namespace
+
+std::vector<test::Refusal> test::ImageRefusals() {
+    return Refusals();
+}
+
 }  // namespace vorlent

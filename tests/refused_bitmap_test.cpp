@@ -1,11 +1,15 @@
-// Bitmaps the conversion must refuse, each with its own message, leaving an
-// older output as it was and no file behind.
+// Sources the conversion must refuse, each with its own message, leaving an
+// older output as it was and no file behind: one table of the bitmaps that
+// the 24-bit conversion refuses and of the images that the conversion of
+// any format refuses.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "conversion/conversion_run.h"
+#include "conversion/image_file_conversion.h"
 #include "platform/exceptions.h"
+#include "tests/refusal.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,8 +21,6 @@ using test::Bytes;
 using test::Put16;
 using test::Put32;
 
-constexpr int kNoCode = 0;
-
 Bytes Good2x2() {
     return test::BuildBitmap(2, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
 }
@@ -29,18 +31,16 @@ Bytes Changed(std::function<void(Bytes&)> change) {
     return bytes;
 }
 
-struct Refusal {
-    std::string name;
-    Bytes file;
-    const char* message;
-    int code;  // the EInOutError code, or kNoCode for other exceptions
-};
+using test::Converter;
+using test::kNoCode;
+using test::Refusal;
 
 const char kNotTrueColour[] = "Keine unkomprimierte 24-Bit-Bitmap";
 const char kRange[] = "Fehler bei Bereichsprüfung";
 const char kBeyondEnd[] = "Versuch hinter dem Dateiende zu lesen";
 
-std::vector<Refusal> Refusals() {
+// What ConvertBitmapFile refuses.
+std::vector<Refusal> BitmapRefusals() {
     const Bytes good = Good2x2();  // 54 + 2 rows of 8 bytes (6 pixel bytes, 2 padding)
     std::vector<Refusal> refusals = {
         {"Empty", {}, kBeyondEnd, 100},
@@ -92,35 +92,53 @@ std::vector<Refusal> Refusals() {
         refusals.push_back(
             {"HeaderCutTo" + std::to_string(length), Bytes(good.begin(), good.begin() + length), kBeyondEnd, 100});
     }
+    for (Refusal& refusal : refusals) refusal.converter = Converter::kBitmap;
     return refusals;
 }
 
-void PrintTo(const Refusal& value, std::ostream* os) {
-    *os << value.name;
+// One table: the bitmaps above, then every image the conversion of any
+// format refuses.
+std::vector<Refusal> AllRefusals() {
+    std::vector<Refusal> refusals = BitmapRefusals();
+    for (Refusal& refusal : test::ImageRefusals()) refusals.push_back(std::move(refusal));
+    return refusals;
 }
 
-class RefusedBitmap : public ::testing::TestWithParam<Refusal> {};
+class RefusedSource : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(RefusedBitmap, FailsWithItsMessageAndLeavesTheOlderOutput) {
+// A source's failure is the source's: it names no file of its own, so the
+// front end names the source.
+TEST_P(RefusedSource, FailsWithItsMessageAndLeavesTheOlderOutput) {
+    const Refusal& refusal = GetParam();
+    const bool bitmapOnly = refusal.converter == Converter::kBitmap;
     test::TempFolder folder;
-    const std::string source = folder.Write("in.bmp", GetParam().file);
+    const std::string name = bitmapOnly ? "in.bmp" : "in";
+    const std::string source = folder.Write(name, refusal.file);
     const Bytes older = {'o', 'l', 'd'};
     const std::string output = folder.Write("out.bam", older);
     try {
-        ConvertBitmapFile(source, output);
+        if (bitmapOnly) {
+            ConvertBitmapFile(source, output);
+        } else {
+            ConvertImageFile(source, output);
+        }
         FAIL() << "converted";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), GetParam().message);
+        EXPECT_EQ(error.Message(), refusal.message);
+        EXPECT_TRUE(error.FileName().empty()) << "blames " << error.FileName();
         const auto* io = dynamic_cast<const EInOutError*>(&error);
-        EXPECT_EQ(io ? io->Code() : kNoCode, GetParam().code);
+        if (refusal.code != test::kAnyCode) {
+            EXPECT_EQ(io ? io->Code() : kNoCode, refusal.code);
+        }
     }
     EXPECT_EQ(test::ReadWholeFile(output), older);
-    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
-    EXPECT_EQ(test::ReadWholeFile(source), GetParam().file);
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{name, "out.bam"}));
+    EXPECT_EQ(test::ReadWholeFile(source), refusal.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Broken, RefusedBitmap, ::testing::ValuesIn(Refusals()),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Broken, RefusedSource, ::testing::ValuesIn(AllRefusals()), [](const auto& param) {
+    return (param.param.converter == Converter::kBitmap ? "Bitmap24_" : "AnyFormat_") + param.param.name;
+});
 
 // The counterpart of the cuts above: the last row's padding may be missing.
 TEST(CutBitmap, MayEndRightBeforeTheLastRowPadding) {
