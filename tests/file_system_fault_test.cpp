@@ -161,7 +161,6 @@ TEST(ReadOnlySource, ConvertsAndIsNeverModified) {
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"cut.bmp", "good.bmp", "good.bmp.bam"}));
 }
 
-#ifndef _WIN32
 // An older output that may not be written is not replaced either: the run
 // fails before anything is written, and the file stays as it was.
 TEST(ReadOnlyOutput, IsRefusedAndStaysAsItWas) {
@@ -180,7 +179,6 @@ TEST(ReadOnlyOutput, IsRefusedAndStaysAsItWas) {
     EXPECT_EQ(test::ReadWholeFile(output), older);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }
-#endif
 
 // ----------------------------------------------- a disk that fails to store
 
