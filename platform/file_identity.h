@@ -43,8 +43,4 @@ FileIdentity IdentityOfPath(const std::string& path);
 // was read may mix two versions of the file. Called after the last read.
 void CheckUnchangedSinceOpened(const RawFile& source);
 
-// True when both paths name one existing file, however they are spelled
-// (another case on Windows, "." and "..", a link).
-bool IsSameFile(const std::string& a, const std::string& b);
-
 }  // namespace vorlent

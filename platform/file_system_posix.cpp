@@ -82,8 +82,4 @@ FileIdentity IdentityOfPath(const std::string& path) {
     return IdentityOfStat(info);
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    return IdentityOfPath(a) == IdentityOfPath(b);
-}
-
 }  // namespace vorlent

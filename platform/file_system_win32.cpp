@@ -83,8 +83,4 @@ FileIdentity IdentityOf(const RawFile& file) {
     return IdentityOfHandle(reinterpret_cast<HANDLE>(file.Handle()));
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    return IdentityOfPath(a) == IdentityOfPath(b);
-}
-
 }  // namespace vorlent

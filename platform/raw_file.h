@@ -40,8 +40,8 @@ public:
     // with code 5 without waiting for it. Its stamp is taken as it opens.
     static RawFile OpenForReading(const std::string& path);
 
-    // A new file that must not exist yet; fails with the system's
-    // "file exists" code when it does.
+    // A new file that must not exist yet; fails with code 80
+    // (io_code::kFileExists) when it does.
     static RawFile CreateNew(const std::string& path);
 
     RawFile() = default;  // closed
@@ -64,9 +64,6 @@ public:
     void Close();
     bool IsOpen() const { return handle_ != kClosed; }
     std::intptr_t Handle() const { return handle_; }
-
-    // The system's code for "the file already exists" (CreateNew).
-    static int FileExistsCode();
 
     // The stamp of the open file now (unknown when the system cannot say).
     FileStamp Stamp() const;

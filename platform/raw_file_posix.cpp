@@ -49,10 +49,6 @@ RawFile RawFile::CreateNew(const std::string& path) {
     return RawFile(fd);
 }
 
-int RawFile::FileExistsCode() {
-    return CodeFromErrno(EEXIST);
-}
-
 RawFile::RawFile(RawFile&& other) noexcept
     : handle_(std::exchange(other.handle_, kClosed)), opened_(std::exchange(other.opened_, FileStamp())) {}
 

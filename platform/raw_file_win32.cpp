@@ -44,10 +44,6 @@ RawFile RawFile::CreateNew(const std::string& path) {
     return RawFile(Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
 }
 
-int RawFile::FileExistsCode() {
-    return ERROR_FILE_EXISTS;
-}
-
 RawFile::RawFile(RawFile&& other) noexcept
     : handle_(std::exchange(other.handle_, kClosed)), opened_(std::exchange(other.opened_, FileStamp())) {}
 

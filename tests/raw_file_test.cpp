@@ -64,7 +64,7 @@ TEST(RawFile, CreateNewRefusesAnExistingFileAndWritesExactly) {
     file.Flush();
     file.Close();
     EXPECT_EQ(test::ReadWholeFile(path), (test::Bytes{'a', 'b', 'c'}));
-    EXPECT_EQ(CodeRaisedBy([&] { RawFile::CreateNew(path); }), RawFile::FileExistsCode());
+    EXPECT_EQ(CodeRaisedBy([&] { RawFile::CreateNew(path); }), io_code::kFileExists);
 }
 
 TEST(RawFile, MoveOverReplacesAndRemoveDeletes) {
