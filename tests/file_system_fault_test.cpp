@@ -366,7 +366,7 @@ TEST(OutputIsTheSource, MayNotBeWrittenAndTheSourceStays) {
     // The converter's own output name for it is the source itself.
     std::ostringstream out, err;
     EXPECT_EQ(RunCommandLine({source}, out, err), kExitSomeFailed);
-    EXPECT_EQ(err.str(), source + ": Dateizugriff verweigert.\n");
+    EXPECT_EQ(err.str(), source + ": Dateizugriff verweigert. (the output is the source itself)\n");
     EXPECT_EQ(test::ReadWholeFile(source), bitmap);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"pic.bam", "sub"}));
 }
