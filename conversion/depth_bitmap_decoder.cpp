@@ -20,6 +20,8 @@ constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kRunLength8 = 1;
 constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kJpeg = 4;
+constexpr std::uint32_t kPng = 5;
 constexpr std::uint32_t kAlphaBitFields = 6;
 constexpr std::size_t kReadBlockSize = 256 * 1024;
 
@@ -33,8 +35,10 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 // The cause for a compression this reader does not take at this depth.
 std::string UnreadCompression(std::uint32_t compression, std::uint32_t bitsPerPixel) {
-    const char* names[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
-    const std::string name = compression < 7 ? names[compression] : std::to_string(compression);
+    if (compression == kJpeg) return "a JPEG image inside";
+    if (compression == kPng) return "a PNG image inside";
+    const char* names[] = {"none", "RLE8", "RLE4", "bit fields"};
+    const std::string name = compression < 4 ? names[compression] : std::to_string(compression);
     return "compression " + name + " at " + std::to_string(bitsPerPixel) + " bits per pixel";
 }
 
@@ -222,6 +226,8 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
     const bool masked = bitsPerPixel == 16 || bitsPerPixel == 32;
     const bool runLength =
         (bitsPerPixel == 8 && compression == kRunLength8) || (bitsPerPixel == 4 && compression == kRunLength4);
+    // A JPEG or PNG image inside names no depth of its own.
+    if (compression == kJpeg || compression == kPng) Unsupported(UnreadCompression(compression, bitsPerPixel));
     if (!paletted && !masked) Unsupported(std::to_string(bitsPerPixel) + " bits per pixel");
     if (paletted && compression != kRgb && !runLength) Unsupported(UnreadCompression(compression, bitsPerPixel));
     if (masked && compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) {

@@ -201,7 +201,7 @@ TEST(FailingCommit, NamesTheOutputAndKeepsTheOlderOne) {
                                              std::string("inject=") + test::kFlushCalls + ":error=EIO"},
                                             {source, "-o", output});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, output + ": E/A-Fehler 1117.\n");
+    EXPECT_EQ(run.err, output + ": E/A-Fehler 1117. (input/output error of the device)\n");
     EXPECT_EQ(test::ReadWholeFile(output), older);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }
