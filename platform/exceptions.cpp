@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "platform/errno_codes.h"
+
 namespace vorlent {
 
 namespace {
 
-// A POSIX error number that has no Windows code of the same meaning travels
-// with bit 29 set (see errno_codes.h); the file layer's own failures sit
-// above these.
-constexpr int kErrnoBit = 0x20000000;
+// The file layer's own failures sit above the POSIX error numbers that
+// travel with kUnmappedErrnoBit set.
 constexpr int kOwnCodes = 0x20010000;
 
 }  // namespace
@@ -54,7 +54,7 @@ MessageText InOutErrorText(int code) {
         case io_code::kNotSameDevice: return {shown, "not on the same device"};
         default: break;
     }
-    if ((code & kErrnoBit) != 0 && code < kOwnCodes) return {shown, std::strerror(code & ~kErrnoBit)};
+    if ((code & kUnmappedErrnoBit) != 0 && code < kOwnCodes) return {shown, std::strerror(code & ~kUnmappedErrnoBit)};
     return {shown, "system error " + std::to_string(code)};
 }
 
