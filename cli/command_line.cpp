@@ -59,9 +59,9 @@ const char kSynopsis[] =
     "cycle, a colour table of 256 places with the picture's exact colours: place 0\n"
     "is pure green, which shows as transparent, place 1 black, and 253 places hold\n"
     "the picture's other colours. A SOURCE is a PNG image (any depth and colour\n"
-    "type, interlaced too) or an uncompressed Windows bitmap of 1, 4, 8, 16, 24 or\n"
-    "32 bits per pixel. A pixel whose alpha is 0 becomes place 0; every other\n"
-    "pixel keeps its exact colour.\n"
+    "type, interlaced too) or a Windows bitmap of 1, 4, 8, 16, 24 or 32 bits per\n"
+    "pixel, uncompressed or (8 and 4 bits) run-length coded. A pixel whose alpha\n"
+    "is 0 becomes place 0; every other pixel keeps its exact colour.\n"
     "\n"
     "A SOURCE that is itself a sprite file converts the other way: each frame\n"
     "becomes a PNG image (\"pic.bam\" gives \"pic.png\", or \"pic-0.png\",\n"
@@ -70,14 +70,17 @@ const char kSynopsis[] =
 
 const char kDetails[] =
     "\n"
-    "A source that fails is reported on standard error as \"SOURCE: message.\"\n"
-    "(\"OUTPUT: message.\" when writing the output failed) and the other sources\n"
-    "are still converted; a run of several sources ends with one summary line on\n"
-    "standard output. An older output is replaced only by a complete new one, and\n"
-    "only if it is a regular file; a source whose output another source of the\n"
-    "same run has written fails. Colours that do not fit in the table are\n"
-    "reported as a warning; their pixels become place 0 and show as transparent.\n"
-    "Partly transparent pixels are reported as a warning; they keep their colour.\n"
+    "A source that fails is reported on standard error as \"SOURCE: message.\n"
+    "(cause)\": the window's German message, then why in English (\"OUTPUT: ...\"\n"
+    "when writing the output failed; under --strict the message alone), and the\n"
+    "other sources are still converted; a run of several sources ends with one\n"
+    "summary line on standard output. An older output is replaced only by a\n"
+    "complete new one, and only if it is a regular file; a source whose output\n"
+    "another source of the same run has written fails. Colours that do not fit\n"
+    "in the table are reported as a warning; their pixels become place 0 and\n"
+    "show as transparent. Opaque pure green pixels show as transparent too, and\n"
+    "are reported as a warning. Partly transparent pixels are reported as a\n"
+    "warning; they keep their colour.\n"
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a\n"
     "usage error.\n";
@@ -176,8 +179,30 @@ std::string Counted(std::uint64_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
-// What a source named a folder gets, in the voice of the other messages.
-const char kFolderNotFile[] = "Ein Ordner, keine Datei";
+// Every failure is one line in one voice: the file, the window's German
+// text from the one table, then why in English in brackets. Under --strict
+// only the window's text, exactly as the window shows it.
+std::string FailureLine(const std::string& file, const FailureReport& failure, bool strict) {
+    std::string line = Printable(file) + ": " + MessageForDisplay(failure.message);
+    if (!strict && !failure.cause.empty()) line += " (" + failure.cause + ")";
+    return line + "\n";
+}
+
+// The report of a failure the front end finds itself, before any reading.
+FailureReport Report(const Exception& error) {
+    return {error.Message(), error.Cause(), error.FileName()};
+}
+
+// Pure green is the colour the sprite shows as transparent, so a picture's
+// own opaque green vanishes: the user is told how many pixels it took.
+bool WarnOfGreenMadeTransparent(std::ostream& err, const std::string& source, const std::string& target,
+                                std::uint64_t pixels) {
+    if (pixels == 0) return false;
+    err << Printable(source) << ": warning: " << Counted(pixels, "opaque pure green pixel", "opaque pure green pixels")
+        << (pixels == 1 ? " shows" : " show") << " as transparent in " << Printable(target)
+        << ", where pure green means transparent\n";
+    return true;
+}
 
 // How the sources of one run went, for the summary line.
 struct RunTally {
@@ -202,16 +227,11 @@ std::string InFolder(const std::string& folder, const std::string& path) {
 int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err) {
     int status = kExitConverted;
     for (const std::string& sprite : sprites) {
-        if (DirectoryExists(sprite)) {
-            err << Printable(sprite) << ": " << MessageForDisplay(kFolderNotFile) << "\n";
-            status = kExitSomeFailed;
-            continue;
-        }
         try {
+            if (DirectoryExists(sprite)) throw EInOutError(io_code::kIsAFolder);
             DescribeSpriteFile(sprite, out);
         } catch (...) {
-            const FailureReport failure = ReportCurrentException();
-            err << Printable(sprite) << ": " << MessageForDisplay(failure.message) << "\n";
+            err << FailureLine(sprite, ReportCurrentException(), false);
             status = kExitSomeFailed;
         }
     }
@@ -311,7 +331,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     RunTally tally;
     for (const std::string& source : sources) {
         if (DirectoryExists(source)) {
-            err << Printable(source) << ": " << MessageForDisplay(kFolderNotFile) << "\n";
+            err << FailureLine(source, Report(EInOutError(io_code::kIsAFolder)), strict);
             status = kExitSomeFailed;
             ++tally.failed;
             continue;
@@ -328,8 +348,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             if (byFile != writtenFiles.end()) earlier = &byFile->second;
         }
         if (earlier) {
-            err << Printable(source) << ": output " << Printable(target) << " was already written from "
-                << Printable(*earlier) << " in this run; not replaced\n";
+            const EInOutError written(io_code::kWrittenThisRun, Printable(target) + " was already written from " +
+                                                                    Printable(*earlier) + " in this run; not replaced");
+            err << FailureLine(source, Report(written), strict);
             status = kExitSomeFailed;
             ++tally.failed;
             continue;
@@ -348,7 +369,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             const ConversionSummary summary = strict ? ConvertBitmapFile(source, target) : convert(source, target);
             remember(target, source);
             ++tally.converted;
-            if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0) ++tally.withWarnings;
+            const bool greenWarned =
+                WarnOfGreenMadeTransparent(err, source, target, summary.greenPixelsMadeTransparent);
+            if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0 || greenWarned) ++tally.withWarnings;
             if (summary.unplacedColours > 0) {
                 const bool one = summary.unplacedColours == 1;
                 err << Printable(source) << ": warning: " << Counted(summary.unplacedColours, "colour", "colours")
@@ -364,8 +387,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             }
         } catch (...) {
             const FailureReport failure = ReportCurrentException();
-            const std::string& blamed = failure.fileName.empty() ? source : failure.fileName;
-            err << Printable(blamed) << ": " << MessageForDisplay(failure.message) << "\n";
+            err << FailureLine(failure.fileName.empty() ? source : failure.fileName, failure, strict);
             status = kExitSomeFailed;
             ++tally.failed;
         }

@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
         return vorlent::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 #endif
     } catch (...) {
-        std::cerr << "vorlent-convert: " << vorlent::MessageForDisplay(vorlent::ReportCurrentException().message)
-                  << "\n";
+        const vorlent::FailureReport failure = vorlent::ReportCurrentException();
+        std::cerr << "vorlent-convert: " << vorlent::MessageForDisplay(failure.message)
+                  << (failure.cause.empty() ? "" : " (" + failure.cause + ")") << "\n";
         return 1;
     }
 }

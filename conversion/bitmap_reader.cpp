@@ -16,8 +16,8 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 BitmapHeader ReadBitmapFields(const std::uint8_t (&header)[kBitmapHeaderSize]) {
     const std::uint8_t* h = header;
-    // 2: file size, 6: reserved, 34: image size, 38/42: resolution, 50:
-    // important colours are not used.
+    // 2: file size, 6: reserved, 38/42: resolution, 50: important colours
+    // are not used.
     BitmapHeader fields;
     fields.signatureIsBM = h[0] == 'B' && h[1] == 'M';
     fields.pixelOffset = GetSigned32(h + 10);
@@ -27,6 +27,7 @@ BitmapHeader ReadBitmapFields(const std::uint8_t (&header)[kBitmapHeaderSize]) {
     fields.planes = Get16(h + 26);
     fields.bitsPerPixel = Get16(h + 28);
     fields.compression = Get32(h + 30);
+    fields.imageSize = Get32(h + 34);
     fields.coloursUsed = Get32(h + 46);
     return fields;
 }

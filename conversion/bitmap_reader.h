@@ -29,6 +29,7 @@ struct BitmapHeader {
     std::uint32_t planes = 0;
     std::uint32_t bitsPerPixel = 0;
     std::uint32_t compression = 0;
+    std::uint32_t imageSize = 0;  // of the pixel data; needed only when compressed
     std::uint32_t coloursUsed = 0;
 
     // What the window converts: an uncompressed 24-bit bitmap.

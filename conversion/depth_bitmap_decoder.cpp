@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "conversion/little_endian.h"
+#include "conversion/run_length_rows.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -15,16 +17,29 @@ namespace {
 
 constexpr std::uint32_t kLargestInfoHeader = 124;
 constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRunLength8 = 1;
+constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kJpeg = 4;
+constexpr std::uint32_t kPng = 5;
 constexpr std::uint32_t kAlphaBitFields = 6;
 constexpr std::size_t kReadBlockSize = 256 * 1024;
 
-[[noreturn]] void Unsupported() {
-    throw EUnreadableImage(ImageProblem::kUnsupportedBitmap);
+[[noreturn]] void Unsupported(const std::string& cause = std::string()) {
+    throw EUnreadableImage(ImageProblem::kUnsupportedBitmap, cause);
 }
 
-[[noreturn]] void Damaged() {
-    throw EUnreadableImage(ImageProblem::kDamagedBitmap);
+[[noreturn]] void Damaged(const std::string& cause = std::string()) {
+    throw EUnreadableImage(ImageProblem::kDamagedBitmap, cause);
+}
+
+// The cause for a compression this reader does not take at this depth.
+std::string UnreadCompression(std::uint32_t compression, std::uint32_t bitsPerPixel) {
+    if (compression == kJpeg) return "a JPEG image inside";
+    if (compression == kPng) return "a PNG image inside";
+    const char* names[] = {"none", "RLE8", "RLE4", "bit fields"};
+    const std::string name = compression < 4 ? names[compression] : std::to_string(compression);
+    return "compression " + name + " at " + std::to_string(bitsPerPixel) + " bits per pixel";
 }
 
 bool IsKnownInfoHeader(std::uint32_t size) {
@@ -46,10 +61,10 @@ Channel ChannelOf(std::uint32_t mask, std::uint32_t bitsPerPixel) {
     Channel channel;
     channel.mask = mask;
     if (mask == 0) return channel;
-    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) Damaged();
+    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) Damaged("a colour mask beyond the pixel's bits");
     while (((mask >> channel.shift) & 1) == 0) ++channel.shift;
     const std::uint32_t run = mask >> channel.shift;
-    if ((run & (run + 1)) != 0) Damaged();  // not one run of bits
+    if ((run & (run + 1)) != 0) Damaged("a colour mask that is not one run of bits");
     int bits = 0;
     while (bits < 32 && ((run >> bits) & 1) != 0) ++bits;
     channel.drop = bits > 8 ? bits - 8 : 0;
@@ -83,6 +98,7 @@ public:
 
     FrameSize Frame() const override { return frame_; }
     std::uint64_t PartlyTransparentPixels() const override { return partlyTransparent_; }
+    std::uint64_t TransparentPixels() const override { return transparent_; }
 
     RowBlock NextRows(std::size_t most) override {
         if (blockHanded_ == blockRows_) ReadBlock();
@@ -117,7 +133,7 @@ private:
                 // Pixels fill each byte from its top bits down.
                 const std::size_t bit = x * bitsPerPixel_;
                 const std::uint32_t index = (row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask;
-                if (index >= entries) Damaged();
+                if (index >= entries) Damaged("a pixel names a colour beyond the palette");
                 const std::uint8_t* entry = palette.data() + 4 * index;
                 out[0] = entry[0];
                 out[1] = entry[1];
@@ -126,6 +142,7 @@ private:
             return;
         }
         std::uint64_t partly = 0;
+        std::uint64_t transparent = 0;
         if (bitsPerPixel_ == 32 && IsPlainBgr()) {
             // The common layout, blue, green, red and a fourth byte, needs no
             // masks: four pixels at a time, as words, their first three bytes
@@ -140,6 +157,7 @@ private:
                 for (std::uint32_t& pixel : p) {
                     const std::uint32_t alpha = hasAlpha ? pixel >> 24 : 0xFF;
                     partly += static_cast<std::uint32_t>(alpha != 0) & static_cast<std::uint32_t>(alpha != 0xFF);
+                    transparent += static_cast<std::uint32_t>(alpha == 0);
                     pixel = alpha == 0 ? 0x00FF00u : pixel;  // pure green: blue and red 0
                 }
                 // Word by word: stored as one piece, the three words would go
@@ -153,16 +171,20 @@ private:
             }
 #endif
             for (; x < width; ++x, out += 3, row += 4) {
-                partly += StoreTriple(out, row[0], row[1], row[2], hasAlpha ? row[3] : 0xFF);
+                const std::uint8_t alpha = hasAlpha ? row[3] : 0xFF;
+                partly += StoreTriple(out, row[0], row[1], row[2], alpha);
+                transparent += static_cast<std::uint32_t>(alpha == 0);
             }
         } else {
             for (std::size_t x = 0; x < width; ++x, out += 3) {
                 const std::uint32_t pixel = bitsPerPixel_ == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
                 const std::uint8_t alpha = hasAlpha ? channels[3].Of(pixel) : 0xFF;
                 partly += StoreTriple(out, channels[2].Of(pixel), channels[1].Of(pixel), channels[0].Of(pixel), alpha);
+                transparent += static_cast<std::uint32_t>(alpha == 0);
             }
         }
         partlyTransparent_ += partly;
+        transparent_ += transparent;
     }
 
     bool IsPlainBgr() const {
@@ -182,13 +204,16 @@ private:
     std::size_t blockRows_ = 0;
     std::size_t blockHanded_ = 0;
     std::uint64_t partlyTransparent_ = 0;
+    std::uint64_t transparent_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeader& header) {
     // The OS/2 header of 12 bytes and its version of 64 are not read.
-    if (!IsKnownInfoHeader(header.infoHeaderSize)) Unsupported();
+    if (!IsKnownInfoHeader(header.infoHeaderSize)) {
+        Unsupported("an information header of " + std::to_string(header.infoHeaderSize) + " bytes");
+    }
     // The information header beyond its first 40 bytes, counted from the
     // file's start: masks at 54, alpha mask at 66, then colour space,
     // gamma and profile, which are not used.
@@ -199,10 +224,16 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
     const std::uint32_t compression = header.compression;
     const bool paletted = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;
     const bool masked = bitsPerPixel == 16 || bitsPerPixel == 32;
-    if (!paletted && !masked) Unsupported();
-    if (paletted && compression != kRgb) Unsupported();
-    if (masked && compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) Unsupported();
-    if (header.planes != 1) Damaged();
+    const bool runLength =
+        (bitsPerPixel == 8 && compression == kRunLength8) || (bitsPerPixel == 4 && compression == kRunLength4);
+    // A JPEG or PNG image inside names no depth of its own.
+    if (compression == kJpeg || compression == kPng) Unsupported(UnreadCompression(compression, bitsPerPixel));
+    if (!paletted && !masked) Unsupported(std::to_string(bitsPerPixel) + " bits per pixel");
+    if (paletted && compression != kRgb && !runLength) Unsupported(UnreadCompression(compression, bitsPerPixel));
+    if (masked && compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) {
+        Unsupported(UnreadCompression(compression, bitsPerPixel));
+    }
+    if (header.planes != 1) Damaged("planes other than 1");
 
     std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     if (masked && compression == kRgb) {
@@ -231,27 +262,30 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
         for (int m = 0; m < 4; ++m) {
             channels[static_cast<std::size_t>(m)] = ChannelOf(masks[m], bitsPerPixel);
             for (int other = 0; other < m; ++other) {
-                if ((masks[m] & masks[other]) != 0) Damaged();
+                if ((masks[m] & masks[other]) != 0) Damaged("colour masks that overlap");
             }
         }
-        if ((masks[0] | masks[1] | masks[2]) == 0) Damaged();
+        if ((masks[0] | masks[1] | masks[2]) == 0) Damaged("colour masks that are all zero");
     }
 
     // Checked before the palette and the pixels are read.
     const FrameSize frame = BitmapFrame(header);
-    auto rows = std::make_unique<DepthBitmapRows>(source, frame, bitsPerPixel);
-    rows->channels = channels;
-    rows->hasAlpha = masked && masks[3] != 0;
+    std::vector<std::uint8_t> palette;
     if (paletted) {
         // The palette follows the headers; entries beyond what the depth
         // can index are never used, so they are not read.
         const std::uint32_t indexable = std::uint32_t{1} << bitsPerPixel;
         const std::uint32_t used = header.coloursUsed;
         const std::uint32_t entries = used == 0 || used > indexable ? indexable : used;
-        rows->palette.resize(std::size_t{entries} * 4);
-        source.ReadExact(rows->palette.data(), rows->palette.size());
+        palette.resize(std::size_t{entries} * 4);
+        source.ReadExact(palette.data(), palette.size());
     }
     source.Seek(header.pixelOffset);
+    if (runLength) return OpenRunLengthRows(source, frame, bitsPerPixel, std::move(palette), header.imageSize);
+    auto rows = std::make_unique<DepthBitmapRows>(source, frame, bitsPerPixel);
+    rows->channels = channels;
+    rows->hasAlpha = masked && masks[3] != 0;
+    rows->palette = std::move(palette);
     return rows;
 }
 

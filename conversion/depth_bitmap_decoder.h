@@ -1,9 +1,11 @@
-// Reads an uncompressed bitmap of 1, 4, 8, 16 or 32 bits per pixel, for the
-// command-line converter, a block of rows at a time; the 24-bit bitmap keeps
-// the window's own reader (bitmap_reader.h).
+// Reads a bitmap of 1, 4, 8, 16 or 32 bits per pixel, for the command-line
+// converter, a block of rows at a time; the 24-bit bitmap keeps the window's
+// own reader (bitmap_reader.h), and run-length coded 8- and 4-bit bitmaps
+// are decoded by run_length_rows.h.
 //
 // Accepted: the information headers of 40, 52, 56, 108 (V4) and 124 (V5)
-// bytes; 1, 4 and 8 bits with a palette (BI_RGB); 16 and 32 bits as BI_RGB
+// bytes; 1, 4 and 8 bits with a palette (BI_RGB; 8 bits also BI_RLE8 and 4
+// bits BI_RLE4); 16 and 32 bits as BI_RGB
 // (16: 5-5-5, 32: blue, green, red, an unused byte) or with bit masks
 // (BI_BITFIELDS, BI_ALPHABITFIELDS). A mask is one run of bits inside the
 // pixel, no two overlap, and at least one colour mask is not empty (masks

@@ -21,6 +21,9 @@ struct ConversionSummary {
     std::uint32_t unplacedColours = 0;
     std::uint64_t unplacedPixels = 0;
     std::uint64_t partlyTransparentPixels = 0;
+    // Pixels that were pure green and not transparent in the source: the
+    // table's first colour, so they show as transparent.
+    std::uint64_t greenPixelsMadeTransparent = 0;
 };
 
 // The one loop: adds every pixel of `rows` in file order to `table`. `stream`
@@ -28,8 +31,9 @@ struct ConversionSummary {
 // it holds that many, and after the last row, it is handed to `takeRows`
 // and then placed on the rows that follow. A failure of the source stops
 // it; the rows handed on before stay handed on.
-void FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
-              const std::function<void(IndexStream&)>& takeRows);
+// Returns how many of the pixels handed on were pure green.
+std::uint64_t FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
+                       const std::function<void(IndexStream&)>& takeRows);
 
 class PixelConversion {
 public:

@@ -31,6 +31,9 @@ public:
     virtual RowBlock NextRows(std::size_t most) = 0;
     // Pixels whose alpha was neither 0 nor full, among the rows handed out.
     virtual std::uint64_t PartlyTransparentPixels() const { return 0; }
+    // Pixels whose alpha was 0 (handed out as pure green), among the rows
+    // handed out: every other pure green pixel was pure green in the source.
+    virtual std::uint64_t TransparentPixels() const { return 0; }
 
 protected:
     PixelRows() = default;

@@ -186,6 +186,9 @@ public:
     FrameSize Frame() const override {
         return frame_;
     }
+    std::uint64_t TransparentPixels() const override {
+        return transparent_;
+    }
     std::uint64_t PartlyTransparentPixels() const override {
         return partlyTransparent_;
     }
@@ -250,9 +253,11 @@ private:
     void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
         const std::size_t width = frame_.width;
         std::uint64_t partly = 0;
+        std::uint64_t transparent = 0;
         if (!paletted_) {
             for (std::size_t x = 0; x < width; ++x, out += 3, row += 4) {
                 partly += StoreTriple(out, row[2], row[1], row[0], row[3]);
+                transparent += static_cast<std::uint32_t>(row[3] == 0);
             }
         } else {
             const std::uint32_t valueMask = (1u << depth_) - 1;
@@ -263,9 +268,11 @@ private:
                 if (index >= entries_) Damaged();
                 const std::uint8_t* entry = palette_ + 4 * index;
                 partly += StoreTriple(out, entry[0], entry[1], entry[2], entry[3]);
+                transparent += static_cast<std::uint32_t>(entry[3] == 0);
             }
         }
         partlyTransparent_ += partly;
+        transparent_ += transparent;
     }
 
     ByteSource& source_;
@@ -285,6 +292,7 @@ private:
     std::uint8_t palette_[4 * 256] = {};  // blue, green, red, alpha per entry
     std::uint32_t entries_ = 0;
     std::uint64_t partlyTransparent_ = 0;
+    std::uint64_t transparent_ = 0;
 };
 
 }  // namespace

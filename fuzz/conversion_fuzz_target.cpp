@@ -199,6 +199,81 @@ Pixels DepthPixels(const std::uint8_t* data, std::size_t size) {
     return pixels;
 }
 
+bool IsRunLengthBitmap(const std::uint8_t* data, std::size_t size) {
+    if (size < kBitmapHeaderSize || data[0] != 'B' || data[1] != 'M') return false;
+    const std::uint32_t depth = Get16(data + 28);
+    const std::uint32_t compression = Get32(data + 30);
+    return (depth == 8 && compression == 1) || (depth == 4 && compression == 2);
+}
+
+// A run-length coded bitmap that converted, decoded whole here into a grid
+// of palette indices (0 where the data skips) by walking its pairs: any
+// run, delta or data the reader should have refused breaks the promise.
+Pixels RunLengthPixels(const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t offset = Get32(data + 10);
+    const std::uint32_t infoSize = Get32(data + 14);
+    const std::uint64_t width = Get32(data + 18);
+    const std::uint32_t rawHeight = Get32(data + 22);
+    const std::uint32_t depth = Get16(data + 28);
+    const std::uint64_t dataSize = Get32(data + 34);
+    const std::uint32_t used = Get32(data + 46);
+    if (rawHeight >= 0x80000000u) Broken("a top-down run-length coded bitmap converted");
+    const std::uint64_t height = rawHeight;
+    if (offset + dataSize > size) Broken("run-length data beyond the file converted");
+    std::vector<std::uint8_t> grid(width * height, 0);
+    const std::uint8_t* at = data + offset;
+    const std::uint8_t* end = at + dataSize;
+    const auto next = [&] {
+        if (at == end) Broken("run-length data without its end mark converted");
+        return *at++;
+    };
+    const auto put = [&](std::uint64_t& x, std::uint64_t y, std::uint8_t index) {
+        if (x >= width || y >= height) Broken("a run beyond its row or the picture converted");
+        grid[y * width + x++] = index;
+    };
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    for (;;) {
+        const std::uint8_t count = next();
+        const std::uint8_t value = next();
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                put(x, y, static_cast<std::uint8_t>(depth == 8 ? value : i % 2 == 0 ? value >> 4 : value & 15));
+            }
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            x += next();
+            y += next();
+            if (x > width || y >= height) Broken("a delta beyond the picture converted");
+        } else {
+            const int bytes = depth == 8 ? value : (value + 1) / 2;
+            for (int b = 0; b < bytes; ++b) {
+                const std::uint8_t byte = next();
+                if (depth == 8) {
+                    put(x, y, byte);
+                } else {
+                    put(x, y, static_cast<std::uint8_t>(byte >> 4));
+                    if (2 * b + 1 < value) put(x, y, static_cast<std::uint8_t>(byte & 15));
+                }
+            }
+            if (bytes % 2 != 0) next();
+        }
+    }
+    const std::uint8_t* palette = data + 14 + infoSize;
+    Pixels pixels;
+    pixels.bottomUp = true;
+    for (const std::uint8_t index : grid) {
+        if (used != 0 && index >= used) Broken("an index beyond the palette converted");
+        if (palette + 4 * index + 3 > data + size) Broken("an index beyond the file converted");
+        pixels.colours.push_back(ColourAt(palette + 4 * index));
+    }
+    return pixels;
+}
+
 bool IsStreamedBitmap(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || data[0] != 'B' || data[1] != 'M') return false;
     return size < kBitmapHeaderSize || (Get16(data + 28) == 24 && Get32(data + 30) == 0);
@@ -250,6 +325,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (IsPng(data, size)) {
         if (!PngPixels(data, size, pixels)) Broken("a PNG image converted that libspng cannot decode whole");
         CheckFrame(pixels, out, width, height);
+    } else if (IsRunLengthBitmap(data, size)) {
+        CheckFrame(RunLengthPixels(data, size), out, width, height);
     } else {
         CheckFrame(DepthPixels(data, size), out, width, height);
     }

@@ -1,4 +1,5 @@
-// POSIX only: the codes POSIX error numbers are reported with.
+// The codes POSIX error numbers are reported with (CodeFromErrno is POSIX
+// only; the messages table reads the bit on every system).
 #pragma once
 
 #include <string>

@@ -1,44 +1,92 @@
 #include "platform/exceptions.h"
 
+#include <cstring>
+
+#include "platform/errno_codes.h"
+
 namespace vorlent {
 
-std::string InOutErrorMessage(int code) {
+namespace {
+
+// The file layer's own failures sit above the POSIX error numbers that
+// travel with kUnmappedErrnoBit set.
+constexpr int kOwnCodes = 0x20010000;
+
+}  // namespace
+
+MessageText InOutErrorText(int code) {
     switch (code) {
-        case io_code::kFileNotFound: return "Datei nicht gefunden";
-        case io_code::kPathNotFound: return "Ungültiger Dateiname";
-        case io_code::kTooManyOpenFiles: return "Zu viele geöffnete Dateien";
-        case io_code::kAccessDenied: return "Dateizugriff verweigert";
-        case io_code::kReadBeyondEnd: return "Versuch hinter dem Dateiende zu lesen";
-        case io_code::kShortWrite: return "Zu wenig Speicherplatz";
-        case io_code::kSourceChanged: return "Die Quelldatei wurde beim Lesen geändert";
-        case io_code::kOutputInUse: return "Die Ausgabedatei wird gerade von einem anderen Programm benutzt";
-        default: return "E/A-Fehler " + std::to_string(code);
+        case io_code::kFileNotFound: return {"Datei nicht gefunden", "no such file"};
+        case io_code::kPathNotFound: return {"Ungültiger Dateiname", "a folder on the path does not exist"};
+        case io_code::kTooManyOpenFiles: return {"Zu viele geöffnete Dateien", "the system has no file handle left"};
+        case io_code::kAccessDenied: return {"Dateizugriff verweigert", "permission denied"};
+        case io_code::kReadBeyondEnd: return {"Versuch hinter dem Dateiende zu lesen", "the file is cut off"};
+        case io_code::kShortWrite: return {"Zu wenig Speicherplatz", "the disk took fewer bytes than were written"};
+        case io_code::kSourceChanged:
+            return {"Die Quelldatei wurde beim Lesen geändert", "another program changed the source while it was read"};
+        case io_code::kOutputInUse:
+            return {"Die Ausgabedatei wird gerade von einem anderen Programm benutzt",
+                    "another program holds the output open"};
+        case io_code::kIsAFolder:
+            return {"Ein Ordner, keine Datei", "a folder is converted by naming its files, such as folder/*.png"};
+        case io_code::kWrittenThisRun:
+            return {"Die Ausgabedatei wurde schon aus einer anderen Quelle geschrieben",
+                    "an earlier source of this run wrote the same output"};
+        default: break;
     }
+    const std::string shown = "E/A-Fehler " + std::to_string(code);
+    switch (code) {
+        case io_code::kNotEnoughMemory: return {shown, "not enough memory"};
+        case io_code::kSharingViolation: return {shown, "the file is in use by another program"};
+        case io_code::kDiskFull: return {shown, "the disk is full"};
+        case io_code::kNegativeSeek: return {shown, "a position before the file's start"};
+        case io_code::kNotSupported: return {shown, "not supported by the file system"};
+        case io_code::kDeviceMissing: return {shown, "no such device"};
+        case io_code::kFileExists: return {shown, "the file exists"};
+        case io_code::kInvalidParameter: return {shown, "invalid argument"};
+        case io_code::kSeekOnDevice: return {shown, "not a file that can be read at any position"};
+        case io_code::kFolderNotEmpty: return {shown, "the folder is not empty"};
+        case io_code::kBusy: return {shown, "the file or device is busy"};
+        case io_code::kNameTooLong: return {shown, "the name is too long"};
+        case io_code::kFileTooLarge: return {shown, "the file is too large"};
+        case io_code::kDeviceIoError: return {shown, "input/output error of the device"};
+        case io_code::kCannotResolveName: return {shown, "too many levels of symbolic links"};
+        case io_code::kNotSameDevice: return {shown, "not on the same device"};
+        default: break;
+    }
+    if ((code & kUnmappedErrnoBit) != 0 && code < kOwnCodes) return {shown, std::strerror(code & ~kUnmappedErrnoBit)};
+    return {shown, "system error " + std::to_string(code)};
 }
 
-EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), code_(code) {}
+EInOutError::EInOutError(int code, const std::string& cause)
+    : Exception(InOutErrorText(code).shown, cause.empty() ? InOutErrorText(code).cause : cause), code_(code) {}
 
-ERangeError::ERangeError() : Exception("Fehler bei Bereichsprüfung") {}
+ERangeError::ERangeError(const std::string& cause) : Exception("Fehler bei Bereichsprüfung", cause) {}
 
-EOutOfMemory::EOutOfMemory() : Exception("Zu wenig Arbeitsspeicher") {}
+EOutOfMemory::EOutOfMemory(const std::string& cause) : Exception("Zu wenig Arbeitsspeicher", cause) {}
 
-EInvalidBitmap::EInvalidBitmap() : Exception("Keine unkomprimierte 24-Bit-Bitmap") {}
+EInvalidBitmap::EInvalidBitmap()
+    : Exception("Keine unkomprimierte 24-Bit-Bitmap", "not an uncompressed 24-bit bitmap") {}
 
-std::string UnreadableImageMessage(ImageProblem problem) {
+MessageText UnreadableImageText(ImageProblem problem) {
     switch (problem) {
-        case ImageProblem::kUnknownFormat: return "Weder PNG-Bild noch Bitmap";
-        case ImageProblem::kUnsupportedBitmap: return "Keine unkomprimierte Bitmap mit 1, 4, 8, 16, 24 oder 32 Bit";
-        case ImageProblem::kDamagedBitmap: return "Beschädigte Bitmap";
-        case ImageProblem::kDamagedPng: return "Beschädigtes PNG-Bild";
-        case ImageProblem::kInterlacedTooLarge: return "PNG-Bild mit Zeilensprung zu groß";
-        case ImageProblem::kNotASprite: return "Keine Sprite-Datei im Format BAM V1";
-        case ImageProblem::kDamagedSprite: return "Beschädigte Sprite-Datei";
+        case ImageProblem::kUnknownFormat: return {"Weder PNG-Bild noch Bitmap", "not a picture this program reads"};
+        case ImageProblem::kUnsupportedBitmap:
+            return {"Nicht unterstützte Art von Bitmap", "a kind of bitmap this program does not read"};
+        case ImageProblem::kDamagedBitmap: return {"Beschädigte Bitmap", "fields that contradict each other"};
+        case ImageProblem::kDamagedPng: return {"Beschädigtes PNG-Bild", "damaged PNG data"};
+        case ImageProblem::kInterlacedTooLarge:
+            return {"PNG-Bild mit Zeilensprung zu groß", "an interlaced PNG image of more than 16777216 pixels"};
+        case ImageProblem::kNotASprite: return {"Keine Sprite-Datei im Format BAM V1", "not a BAM V1 sprite file"};
+        case ImageProblem::kDamagedSprite:
+            return {"Beschädigte Sprite-Datei", "an offset, count or run beyond the file or the frame"};
     }
-    return "Unlesbares Bild";
+    return {"Unlesbares Bild", "unknown problem"};
 }
 
-EUnreadableImage::EUnreadableImage(ImageProblem problem)
-    : Exception(UnreadableImageMessage(problem)), problem_(problem) {}
+EUnreadableImage::EUnreadableImage(ImageProblem problem, const std::string& cause)
+    : Exception(UnreadableImageText(problem).shown, cause.empty() ? UnreadableImageText(problem).cause : cause),
+      problem_(problem) {}
 
 std::string MessageForDisplay(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {

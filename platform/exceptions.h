@@ -1,7 +1,8 @@
 // The failures a conversion can raise. Each carries the message the user
-// sees; a file error also carries the system's numeric code. They travel
-// untouched to the one place that shows them (the error box, or the command
-// line converter's standard error).
+// sees, the window's German text, and its cause in English, which the
+// command-line converter prints after it; a file error also carries the
+// system's numeric code. They travel untouched to the one place that shows
+// them (the error box, or the command line converter's standard error).
 #pragma once
 
 #include <stdexcept>
@@ -11,8 +12,12 @@ namespace vorlent {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, const std::string& cause = std::string())
+        : std::runtime_error(message), cause_(cause) {}
     std::string Message() const { return what(); }
+    // Why it failed, in English, more precisely than the message where the
+    // one who raised it knows more; empty where the message says it all.
+    const std::string& Cause() const { return cause_; }
 
     // The file the failure concerns, when the one who raised it knows better
     // than whoever shows it (the output, when the shower names the source).
@@ -20,14 +25,16 @@ public:
     void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
 private:
+    std::string cause_;
     std::string fileName_;
 };
 
-// A file operation failed. The message is chosen from the code by
-// InOutErrorMessage.
+// A file operation failed. The message and the cause are chosen from the
+// code by InOutErrorText; `cause` replaces the table's where the one who
+// raises it knows the real one.
 class EInOutError : public Exception {
 public:
-    explicit EInOutError(int code);
+    explicit EInOutError(int code, const std::string& cause = std::string());
     int Code() const { return code_; }
 
 private:
@@ -37,13 +44,13 @@ private:
 // A value read from a file lies outside the range the conversion accepts.
 class ERangeError : public Exception {
 public:
-    ERangeError();
+    explicit ERangeError(const std::string& cause = "width or height is 0 or more than 65535 pixels");
 };
 
 // Memory for the image could not be had.
 class EOutOfMemory : public Exception {
 public:
-    EOutOfMemory();
+    explicit EOutOfMemory(const std::string& cause = "not enough memory");
 };
 
 // The source is a bitmap of another kind than uncompressed 24 bits per pixel.
@@ -53,11 +60,12 @@ public:
 };
 
 // What is wrong with a source that the command-line converter, which reads
-// more than 24-bit bitmaps, cannot read. The message is chosen from the
-// problem by UnreadableImageMessage.
+// more than 24-bit bitmaps, cannot read. The message and the cause are
+// chosen from the problem by UnreadableImageText; `cause` replaces the
+// table's where the reader knows exactly what is wrong.
 enum class ImageProblem {
     kUnknownFormat,       // neither a PNG image nor a bitmap
-    kUnsupportedBitmap,   // a bitmap of another depth, compressed, or an old header
+    kUnsupportedBitmap,   // a bitmap of another depth or compression, or an old header
     kDamagedBitmap,       // fields that contradict each other
     kDamagedPng,          // a broken signature, header, chunk or image data
     kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
@@ -67,15 +75,24 @@ enum class ImageProblem {
 
 class EUnreadableImage : public Exception {
 public:
-    explicit EUnreadableImage(ImageProblem problem);
+    explicit EUnreadableImage(ImageProblem problem, const std::string& cause = std::string());
     ImageProblem Problem() const { return problem_; }
 
 private:
     ImageProblem problem_;
 };
 
-// The one table from image problem to message (UTF-8).
-std::string UnreadableImageMessage(ImageProblem problem);
+// A message as the window shows it (UTF-8, German) and its cause in English.
+struct MessageText {
+    std::string shown;
+    std::string cause;
+};
+
+// The one table from image problem to message.
+MessageText UnreadableImageText(ImageProblem problem);
+inline std::string UnreadableImageMessage(ImageProblem problem) {
+    return UnreadableImageText(problem).shown;
+}
 
 // Codes the file layer raises itself, beside the system's own.
 namespace io_code {
@@ -107,12 +124,17 @@ constexpr int kCannotResolveName = 1921;
 // Failures the file layer names itself, which no system has a code for: bit
 // 29 set, as Windows leaves it to programs, and above every POSIX error
 // number kUnmappedErrnoBit is combined with.
-constexpr int kSourceChanged = 0x20010001;  // the source changed while it was read
-constexpr int kOutputInUse = 0x20010002;    // another program holds the output it was to replace
+constexpr int kSourceChanged = 0x20010001;   // the source changed while it was read
+constexpr int kOutputInUse = 0x20010002;     // another program holds the output it was to replace
+constexpr int kIsAFolder = 0x20010003;       // a folder was named where a file belongs
+constexpr int kWrittenThisRun = 0x20010004;  // the output was already written by this run
 }  // namespace io_code
 
-// The one table from file-error code to message (UTF-8).
-std::string InOutErrorMessage(int code);
+// The one table from file-error code to message.
+MessageText InOutErrorText(int code);
+inline std::string InOutErrorMessage(int code) {
+    return InOutErrorText(code).shown;
+}
 
 // The text shown for a message: a full stop is added when the message is not
 // empty and its last byte comes after "." (letters, digits and every byte of a

@@ -10,6 +10,8 @@ namespace vorlent {
 
 struct FailureReport {
     std::string message;
+    // Why, in English (empty for a failure none of our checks raised).
+    std::string cause;
     // The file the failure concerns when whoever raised it knew better than
     // the front end (empty otherwise).
     std::string fileName;

@@ -30,13 +30,15 @@ RawFile RawFile::OpenForReading(const std::string& path) {
     // A FIFO would block the open until a writer came, and opening a device
     // can set it in motion: look before opening anything.
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied);
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw EInOutError(io_code::kAccessDenied, "not a regular file");
+    }
     // Not blocking all the same, for a FIFO put in the file's place since.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) Raise(path);
     RawFile file(fd);
     if (::fstat(fd, &info) != 0) Raise(path);
-    if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied);
+    if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied, "not a regular file");
     file.opened_ = StampOfStat(info);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) Raise(path);

@@ -35,7 +35,9 @@ RawFile RawFile::OpenForReading(const std::string& path) {
     RawFile file(Open(path, GENERIC_READ, OPEN_EXISTING));
     // A device ("NUL", "COM1") or a pipe is no bitmap file, and reading one
     // may wait for ever.
-    if (GetFileType(Win32Handle(file.handle_)) != FILE_TYPE_DISK) throw EInOutError(io_code::kAccessDenied);
+    if (GetFileType(Win32Handle(file.handle_)) != FILE_TYPE_DISK) {
+        throw EInOutError(io_code::kAccessDenied, "not a regular file");
+    }
     file.opened_ = file.Stamp();
     return file;
 }

@@ -18,7 +18,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
       flush_([this] { file_.Flush(); }, steps::FlushesWhileWriting()) {
     CheckPathLength(target);
     // A path that ends in a delimiter names a folder.
-    if (name_.empty()) throw EInOutError(io_code::kAccessDenied);
+    if (name_.empty()) throw EInOutError(io_code::kAccessDenied, "the output names a folder");
     // Only once the folder exists can the name be resolved as the system
     // will resolve it ("new/../source.bmp" names the source only then).
     ForceDirectories(FolderOf(target));
@@ -145,7 +145,7 @@ void ReplacementFile::ClaimTemporaryName() {
 // numbers it, is refused first.
 FileIdentity ReplacementFile::LookAtTarget() const {
     const FileIdentity existing = steps::LookAtTarget(*folder_, name_);
-    if (MayBeSameFile(existing, keep_)) throw EInOutError(io_code::kAccessDenied);
+    if (MayBeSameFile(existing, keep_)) throw EInOutError(io_code::kAccessDenied, "the output is the source itself");
     if (existing.known) steps::CheckMayReplace(*folder_, name_);
     return existing;
 }

@@ -82,7 +82,7 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
         if (errno == ENOENT) return FileIdentity();
         Raise(folder, name);
     }
-    if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied);
+    if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied, "the output is not a regular file");
     return IdentityOfStat(info);
 }
 
@@ -96,6 +96,9 @@ RawFile TryCreate(const Folder& folder, const std::string& name) {
     const int fd = ::openat(folder.descriptor, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST) return RawFile();
+        // The folder is open, so it is there: a file system that answers
+        // "no such file" to a new name (/proc, /sys) takes no new files.
+        if (errno == ENOENT) throw EInOutError(io_code::kAccessDenied, "the folder takes no new files");
         Raise(folder, name);
     }
     return RawFile(fd);

@@ -12,9 +12,10 @@ byte() { printf "\\x$(printf %02x $(($1 & 255)))"; }
 le16() { byte "$1"; byte $(($1 >> 8)); }
 le32() { le16 "$1"; le16 $(($1 >> 16)); }
 
-# header WIDTH HEIGHT [PIXEL_OFFSET] [INFO_SIZE] [BITS] [COMPRESSION] [COLOURS_USED]
+# header WIDTH HEIGHT [PIXEL_OFFSET] [INFO_SIZE] [BITS] [COMPRESSION] [COLOURS_USED] [IMAGE_SIZE]
 header() {
   local width=$1 height=$2 offset=${3:-54} info=${4:-40} bits=${5:-24} compression=${6:-0} colours=${7:-0}
+  local size=${8:-0}
   printf 'BM'
   le32 0           # file size, not used
   le32 0           # reserved
@@ -25,7 +26,7 @@ header() {
   le16 1           # planes
   le16 "$bits"
   le32 "$compression"
-  le32 0           # image size, not used
+  le32 "$size"     # image size, read only for run-length coded data
   le32 2835; le32 2835
   le32 "$colours"
   le32 0           # important colours
@@ -64,6 +65,13 @@ first() {
 { header 2 2 122 108; head -c 68 /dev/zero; pixels 2 2; } | seed good-version4-header.bmp
 { header 20 15; pixels 20 15; } | seed good-300-colours.bmp
 { header 2 2; pixels 2 2; head -c 5 /dev/zero; } | seed good-trailing-bytes.bmp
+# Run-length coded, with four palette entries: runs, an absolute run with
+# its padding, a delta and the end marks.
+palette4() { for i in 0 1 2 3; do byte $((i * 60)); byte 200; byte $((255 - i * 60)); byte 0; done; }
+rle8() { for b in 3 1 1 2 0 0 0 3 1 2 3 0 0 2 0 1 1 3 0 1; do byte "$b"; done; }
+rle4() { for b in 4 $((0x12)) 0 0 0 3 $((0x23)) $((0x10)) 0 2 0 1 1 $((0x30)) 0 1; do byte "$b"; done; }
+{ header 4 4 70 40 8 1 4 20; palette4; rle8; } | seed good-rle8.bmp
+{ header 4 4 70 40 4 2 4 16; palette4; rle4; } | seed good-rle4.bmp
 
 # Bitmaps broken in one way each.
 : | seed empty.bmp
@@ -72,6 +80,8 @@ header 2 2 | first 53 | seed header-cut-short.bmp
 { header 2 2 54 12; pixels 2 2; } | seed core-header.bmp
 for bits in 1 4 8 16 32; do { header 2 2 54 40 "$bits"; pixels 2 2; } | seed "bits-$bits.bmp"; done
 { header 2 2 54 40 24 1; pixels 2 2; } | seed compressed.bmp
+{ header 3 4 70 40 8 1 4 20; palette4; rle8; } | seed rle8-run-past-row-end.bmp
+{ header 4 4 70 40 8 1 4 16; palette4; rle8 | first 16; } | seed rle8-without-end.bmp
 { header 0 2; pixels 2 2; } | seed width-zero.bmp
 { header -2 2; pixels 2 2; } | seed width-negative.bmp
 { header 65536 2; pixels 2 2; } | seed width-too-large.bmp

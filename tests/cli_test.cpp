@@ -51,9 +51,66 @@ TEST(CommandLine, FailedSourceIsReportedAndTheOthersStillConvert) {
     const std::string missing = folder.File("missing.bmp");
     const CliRun run = Convert({bad, missing, good});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, bad + ": Versuch hinter dem Dateiende zu lesen.\n" + missing + ": Datei nicht gefunden.\n");
+    EXPECT_EQ(run.err, bad + ": Versuch hinter dem Dateiende zu lesen. (the file is cut off)\n" + missing +
+                           ": Datei nicht gefunden. (no such file)\n");
     EXPECT_EQ(test::ReadWholeFile(folder.File("good.bam")).size(), 1065u);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"bad.bmp", "good.bam", "good.bmp"}));
+}
+
+// Each cause a user meets has its own line: the window's German text, then
+// why in English; --strict keeps the window's text alone.
+TEST(CommandLine, EachCauseHasItsMessage) {
+    test::TempFolder folder;
+    const std::string picture = folder.Write("pic.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    test::Bytes eightBits = test::BuildBitmap(1, 1, {test::kBlack});
+    test::Put16(eightBits, 28, 8);
+    const std::string pictures = folder.File("pictures");
+    ASSERT_TRUE(CreateDirectoryQuietly(pictures));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string blamed;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"EmptyFile",
+         {folder.Write("empty.bmp", {})},
+         folder.File("empty.bmp"),
+         "Weder PNG-Bild noch Bitmap. (not a picture this program reads)"},
+        {"SixBytesOfText",
+         {folder.Write("note.png", {'h', 'e', 'l', 'l', 'o', '\n'})},
+         folder.File("note.png"),
+         "Weder PNG-Bild noch Bitmap. (not a picture this program reads)"},
+        {"CutOffBitmap",
+         {folder.Write("cut.bmp", {'B', 'M', 0, 0})},
+         folder.File("cut.bmp"),
+         "Versuch hinter dem Dateiende zu lesen. (the file is cut off)"},
+        {"Missing", {folder.File("missing.bmp")}, folder.File("missing.bmp"), "Datei nicht gefunden. (no such file)"},
+        {"FolderAsSource",
+         {pictures},
+         pictures,
+         "Ein Ordner, keine Datei. (a folder is converted by naming its files, such as folder/*.png)"},
+        {"OutputIsTheSource",
+         {"-o", picture, picture},
+         picture,
+         "Dateizugriff verweigert. (the output is the source itself)"},
+        {"StrictKeepsTheWindowsText",
+         {"--strict", folder.Write("eight.bmp", eightBits)},
+         folder.File("eight.bmp"),
+         "Keine unkomprimierte 24-Bit-Bitmap."},
+    };
+#ifdef __linux__
+    // A folder that is there but takes no new file: not "file not found".
+    cases.push_back({"FolderTakesNoNewFiles",
+                     {"-o", "/proc/x.bam", picture},
+                     "/proc/x.bam",
+                     "Dateizugriff verweigert. (the folder takes no new files)"});
+#endif
+    for (const Case& c : cases) {
+        const CliRun run = Convert(c.arguments);
+        EXPECT_EQ(run.status, kExitSomeFailed) << c.name;
+        EXPECT_EQ(run.err, c.blamed + ": " + c.message + "\n") << c.name;
+    }
 }
 
 TEST(CommandLine, OutputOptionNamesTheFile) {
@@ -111,7 +168,7 @@ TEST(CommandLine, BatchesIntoFoldersWithASummary) {
 
     CliRun run = Convert({"-d", folder.File("out/deeper"), a, b, sub});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_NE(run.err.find(sub + ": Ein Ordner, keine Datei.\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(sub + ": Ein Ordner, keine Datei."), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "vorlent-convert: 3 sources: 2 converted (1 with warnings), 1 failed\n");
     EXPECT_EQ(test::ReadWholeFile(folder.File("out/deeper/a.bam")).size(), 1065u);
     EXPECT_EQ(test::ReadWholeFile(folder.File("out/deeper/b.bam")).size(), 1066u);
@@ -152,11 +209,12 @@ TEST(CommandLine, ASecondSourceMayNotReplaceTheFirstOnesOutput) {
         const std::string first = folder.Write("pic.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
         folder.Write("pic.dib", test::BuildBitmap(2, 1, {test::kGreen}));
         const std::string second = folder.File(spelling);
-        const std::string third = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kGreen}));
+        const std::string third = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kBlack}));
         const CliRun run = Convert({first, second, third});
         EXPECT_EQ(run.status, kExitSomeFailed) << spelling;
-        EXPECT_EQ(run.err, second + ": output " + OutputBesideSource(second) + " was already written from " + first +
-                               " in this run; not replaced\n")
+        EXPECT_EQ(run.err, second + ": Die Ausgabedatei wurde schon aus einer anderen Quelle geschrieben. (" +
+                               OutputBesideSource(second) + " was already written from " + first +
+                               " in this run; not replaced)\n")
             << spelling;
         EXPECT_EQ(test::ReadWholeFile(folder.File("pic.bam")).size(), 1065u) << spelling;
         EXPECT_EQ(test::ReadWholeFile(folder.File("other.bam")).size(), 1067u) << spelling;
@@ -171,7 +229,7 @@ TEST(CommandLine, ControlCharactersInNamesAreEscaped) {
     test::TempFolder folder;
     const std::string missing = folder.File("two\nlines\t\x1b[2J\\.bmp");
     const std::string shown = folder.File("two\\nlines\\t\\x1b[2J\\.bmp");
-    EXPECT_EQ(Convert({missing}).err, shown + ": Datei nicht gefunden.\n");
+    EXPECT_EQ(Convert({missing}).err, shown + ": Datei nicht gefunden. (no such file)\n");
     const std::string usage = Convert({"--a\rb"}).err;
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "vorlent-convert: unknown option --a\\rb");
 }
@@ -186,10 +244,10 @@ TEST(CommandLine, AFailureOnTheOutputSideNamesTheOutput) {
     const std::string output = folder.File("blocker/x.bam");
     const CliRun run = Convert({"-o", output, source});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, output + ": Ungültiger Dateiname.\n");
+    EXPECT_EQ(run.err, output + ": Ungültiger Dateiname. (a folder on the path does not exist)\n");
     // A failure to read still names the source.
     const std::string missing = folder.File("missing.bmp");
-    EXPECT_EQ(Convert({"-o", folder.File("y.bam"), missing}).err, missing + ": Datei nicht gefunden.\n");
+    EXPECT_EQ(Convert({"-o", folder.File("y.bam"), missing}).err, missing + ": Datei nicht gefunden. (no such file)\n");
 }
 
 // Conversions that throw what no check of ours throws, with the output half
@@ -213,8 +271,8 @@ TEST(CommandLine, AnythingThrownIsReportedAndLeavesNoFile) {
     };
     const Case cases[] = {
         {"StandardException", ThrowsWhileWriting<StrayLengthError>, "index stream shorter than a row."},
-        {"OutOfMemory", ThrowsWhileWriting<std::bad_alloc>, "Zu wenig Arbeitsspeicher."},
-        {"NoExceptionClass", ThrowsWhileWriting<int>, "Unbekannter Fehler."},
+        {"OutOfMemory", ThrowsWhileWriting<std::bad_alloc>, "Zu wenig Arbeitsspeicher. (not enough memory)"},
+        {"NoExceptionClass", ThrowsWhileWriting<int>, "Unbekannter Fehler. (an exception of no known type)"},
     };
     for (const Case& c : cases) {
         test::TempFolder folder;
@@ -245,10 +303,60 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
         folder.Write("one.bmp", test::BuildBitmap(static_cast<std::int32_t>(pixels.size()), 1, pixels));
     const CliRun run = Convert({source, few, one});
     EXPECT_EQ(run.status, kExitConverted);
-    EXPECT_EQ(run.err, source + ": warning: 7 colours (14 pixels) did not fit in the colour table of " +
-                           folder.File("many.bam") + " and show its first colour, pure green\n" + one +
+    const auto green = [](const std::string& picture, const std::string& sprite, const char* counted) {
+        return picture + ": warning: " + counted + " as transparent in " + sprite +
+               ", where pure green means transparent\n";
+    };
+    EXPECT_EQ(run.err, green(source, folder.File("many.bam"), "1 opaque pure green pixel shows") + source +
+                           ": warning: 7 colours (14 pixels) did not fit in the colour table of " +
+                           folder.File("many.bam") + " and show its first colour, pure green\n" +
+                           green(few, folder.File("few.bam"), "2 opaque pure green pixels show") +
+                           green(one, folder.File("one.bam"), "1 opaque pure green pixel shows") + one +
                            ": warning: 1 colour (1 pixel) did not fit in the colour table of " +
                            folder.File("one.bam") + " and shows its first colour, pure green\n");
+}
+
+// Pure green is the sprite's transparent colour: the picture's own opaque
+// green is counted, its transparent pixels (made pure green) are not, also
+// where alpha comes from a palette's transparency.
+TEST(CommandLine, OpaqueGreenThatTurnsTransparentIsReported) {
+    struct Case {
+        const char* name;
+        test::Bytes picture;
+        std::uint64_t green;
+    };
+    test::PngRecipe rgba;
+    rgba.width = 4;
+    rgba.height = 1;
+    rgba.samples = [](std::uint32_t x, std::uint32_t) {
+        // Transparent green, transparent black, then opaque green twice.
+        const std::uint32_t alpha[] = {0, 0, 255, 255};
+        return std::vector<std::uint32_t>{0, x == 1 ? 0u : 255u, 0, alpha[x]};
+    };
+    test::PngRecipe paletted;
+    paletted.width = 3;
+    paletted.height = 1;
+    paletted.colourType = 3;
+    paletted.palette = {0, 255, 0, 0, 255, 0};
+    paletted.transparency = {0};
+    paletted.samples = [](std::uint32_t x, std::uint32_t) { return std::vector<std::uint32_t>{x == 0 ? 0u : 1u}; };
+    const Case cases[] = {
+        {"Bitmap", test::BuildBitmap(3, 2, {test::kGreen, test::kBlack}), 3},
+        {"PngWithAlpha", test::BuildPng(rgba), 2},
+        {"PngWithPaletteTransparency", test::BuildPng(paletted), 2},
+        {"NoGreen", test::BuildBitmap(2, 2, {test::kBlack}), 0},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        const std::string source = folder.Write("pic", c.picture);
+        const CliRun run = Convert({source});
+        EXPECT_EQ(run.status, kExitConverted) << c.name;
+        const std::string expected = c.green == 0 ? ""
+                                                  : source + ": warning: " + std::to_string(c.green) +
+                                                        " opaque pure green pixels show as transparent in " + source +
+                                                        ".bam, where pure green means transparent\n";
+        EXPECT_EQ(run.err, expected) << c.name;
+    }
 }
 
 TEST(CommandLine, PartlyTransparentPixelsAreReported) {

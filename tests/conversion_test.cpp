@@ -126,7 +126,15 @@ TEST_P(WorkedExample, CommandLineWritesTheSameBytesBesideTheSource) {
     const std::string source = folder.Write("picture.bmp", test::BuildBitmap(GetParam().bitmap));
     std::ostringstream out, err;
     EXPECT_EQ(RunCommandLine({source}, out, err), kExitConverted);
-    EXPECT_EQ(err.str(), "");
+    // The examples' pure green is opaque, and the converter says so.
+    std::size_t green = 0;
+    for (const auto& row : GetParam().bitmap.rows) {
+        for (const PixelTriple& pixel : row) green += pixel == test::kGreen ? 1 : 0;
+    }
+    const std::string shows = green == 1 ? " opaque pure green pixel shows" : " opaque pure green pixels show";
+    EXPECT_EQ(err.str(), green == 0 ? ""
+                                    : source + ": warning: " + std::to_string(green) + shows + " as transparent in " +
+                                          folder.File("picture.bam") + ", where pure green means transparent\n");
     EXPECT_EQ(test::ReadWholeFile(folder.File("picture.bam")), ExpectedFile(GetParam()));
 }
 

@@ -390,7 +390,7 @@ Bytes ChangedPng(const std::function<void(Bytes&)>& change) {
 
 const char kDamagedPng[] = "Beschädigtes PNG-Bild";
 const char kDamagedBitmap[] = "Beschädigte Bitmap";
-const char kUnsupported[] = "Keine unkomprimierte Bitmap mit 1, 4, 8, 16, 24 oder 32 Bit";
+const char kUnsupported[] = "Nicht unterstützte Art von Bitmap";
 const char kBeyondEnd[] = "Versuch hinter dem Dateiende zu lesen";
 const char kRange[] = "Fehler bei Bereichsprüfung";
 const char kInterlacedTooLarge[] = "PNG-Bild mit Zeilensprung zu groß";
@@ -482,7 +482,7 @@ std::vector<Refusal> Refusals() {
         {"BitmapCoreHeader", changedBitmap(bitmap8, 14, 12, true), kUnsupported},
         {"BitmapDepth2", changedBitmap(bitmap8, 28, 2, false), kUnsupported},
         {"BitmapDepth64", changedBitmap(bitmap8, 28, 64, false), kUnsupported},
-        {"BitmapRunLength8", changedBitmap(bitmap8, 30, 1, true), kUnsupported},
+        {"BitmapJpegInside", changedBitmap(bitmap8, 30, 4, true), kUnsupported},
         {"Bitmap24BitFields", changedBitmap(masked(0x7C00, 0x03E0, 0x001F), 28, 24, false), kUnsupported},
         {"BitmapPlanes2", changedBitmap(bitmap8, 26, 2, false), kDamagedBitmap},
         {"BitmapIndexBeyondPalette", changedBitmap(bitmap8, 46, 4, true), kDamagedBitmap},

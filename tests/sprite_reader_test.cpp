@@ -268,7 +268,7 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
                              "    1: #00FF00, 1 pixel (transparent)\n"
                              "    3: #FF0000, 2 pixels\n"
                              "  2 indices of 256 used\n");
-    EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1.\n");
+    EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1. (not a BAM V1 sprite file)\n");
 }
 
 // Named as a source, a sprite file becomes a PNG image beside it, in a run
