@@ -43,7 +43,8 @@ PixelConversion::PixelConversion(PixelRows& rows)
 ConversionSummary PixelConversion::WriteTo(ByteSink& output) {
     const FrameSize frame = rows_.Frame();
     FeedRows(rows_, table_, stream_, [&](IndexStream& block) { WriteFrameFile(output, frame, table_, block); });
-    return ConversionSummary{table_.Unplaced().colours, table_.Unplaced().pixels, rows_.PartlyTransparentPixels()};
+    return ConversionSummary{table_.Unplaced().colours, table_.Unplaced().pixels, rows_.PartlyTransparentPixels(),
+                             std::uint64_t{frame.width} * frame.height};
 }
 
 }  // namespace vorlent

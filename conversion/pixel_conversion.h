@@ -16,11 +16,12 @@ namespace vorlent {
 // that found no place in the full colour table, and how many pixels they
 // cover (those pixels show the table's first colour); and the pixels of an
 // image with alpha that were neither transparent nor opaque (they keep
-// their colour).
+// their colour); and all the pixels of the picture.
 struct ConversionSummary {
     std::uint32_t unplacedColours = 0;
     std::uint64_t unplacedPixels = 0;
     std::uint64_t partlyTransparentPixels = 0;
+    std::uint64_t pixels = 0;
 };
 
 // The one loop: adds every pixel of `rows` in file order to `table`. `stream`

@@ -40,6 +40,17 @@ std::string UnreadableImageMessage(ImageProblem problem) {
 EUnreadableImage::EUnreadableImage(ImageProblem problem)
     : Exception(UnreadableImageMessage(problem)), problem_(problem) {}
 
+std::string ColourReductionMessage(ReductionProblem problem, int code) {
+    switch (problem) {
+        case ReductionProblem::kTooLarge: return "Bild zu groß für die Farbreduktion";
+        case ReductionProblem::kLibraryFailed: return "Farbreduktion fehlgeschlagen, Fehler " + std::to_string(code);
+    }
+    return "Farbreduktion fehlgeschlagen";
+}
+
+EColourReduction::EColourReduction(ReductionProblem problem, int code)
+    : Exception(ColourReductionMessage(problem, code)), problem_(problem), code_(code) {}
+
 std::string MessageForDisplay(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + ".";

@@ -77,6 +77,28 @@ private:
 // The one table from image problem to message (UTF-8).
 std::string UnreadableImageMessage(ImageProblem problem);
 
+// Why a picture could not be reduced to the colours the table holds. The
+// message is chosen from the problem and the quantizing library's own code
+// by ColourReductionMessage.
+enum class ReductionProblem {
+    kTooLarge,       // more pixels than the quantizing library takes
+    kLibraryFailed,  // the library answered with an error code
+};
+
+class EColourReduction : public Exception {
+public:
+    EColourReduction(ReductionProblem problem, int code);
+    ReductionProblem Problem() const { return problem_; }
+    int Code() const { return code_; }
+
+private:
+    ReductionProblem problem_;
+    int code_;
+};
+
+// The one table from reduction problem to message (UTF-8).
+std::string ColourReductionMessage(ReductionProblem problem, int code);
+
 // Codes the file layer raises itself, beside the system's own.
 namespace io_code {
 constexpr int kFileNotFound = 2;

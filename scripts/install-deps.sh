@@ -12,9 +12,9 @@
 #   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
 # refuses 32-bit programs (scripts/native32.sh runs them under it there).
-# The parts that compile libspng from Debian's source package (Windows, the
-# 32-bit builds, the fuzzer; see cmake/debian_source_library.cmake) get
-# dpkg-dev and a deb-src entry for the registry the machine already uses.
+# The parts that compile libspng and libimagequant from Debian's source
+# packages (Windows, the 32-bit builds, the fuzzer; see
+# cmake/debian_source_library.cmake) get dpkg-dev and a deb-src entry for the registry the machine already uses.
 set -euo pipefail
 . "$(dirname "$0")/windows-arch.sh"
 
@@ -27,7 +27,7 @@ qemu_if_needed() {
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
