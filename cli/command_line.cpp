@@ -307,7 +307,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         switch (option->id) {
             case OptionId::kHelp: return Answer(out, err, HelpText());
             case OptionId::kVersion:
-                return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
+                return Answer(out, err,
+                              "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n" VORLENT_LICENCE
+                              "\n" VORLENT_WARRANTY "\n");
             case OptionId::kStrict: strict = true; break;
             case OptionId::kReduce: reduce = true; break;
             case OptionId::kDither:

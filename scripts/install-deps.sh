@@ -10,6 +10,8 @@
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
 #   native32      the 32-bit native build of the tests (GoogleTest from source)
 #   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
+#   reduce-bench  bench/reduce_bench.py: pngquant, numpy and Pillow for
+#                 /usr/bin/python3, and /usr/bin/time
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
 # refuses 32-bit programs (scripts/native32.sh runs them under it there).
 # The parts that compile libspng and libimagequant from Debian's source
@@ -44,8 +46,9 @@ for part in "$@"; do
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
     fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
     native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
+    reduce-bench) wanted+=(pngquant python3-numpy python3-pil time) ;;
     *)
-      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32]..." >&2
+      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32|reduce-bench]..." >&2
       exit 2
       ;;
   esac
