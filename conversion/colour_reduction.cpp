@@ -25,6 +25,14 @@ constexpr int kRedWeight = 3;
 constexpr int kGreenWeight = 4;
 constexpr int kBlueWeight = 2;
 
+// The share of a pixel's error its neighbours take, in quarters (three),
+// and the units the owed errors are kept in (the neighbours' sixteenths of
+// quarters). Passing all of it on sprinkled noise over smooth areas: the
+// mean CIEDE2000 of a plasma picture rose from 0.26 to 1.15, against 0.28
+// with three quarters, which still dithers visibly.
+constexpr int kErrorShare = 3;
+constexpr int kErrorUnits = 16 * 4;
+
 bool IsPureGreen(const std::uint8_t* triple) {
     return triple[0] == 0x00 && triple[1] == 0xFF && triple[2] == 0x00;
 }
@@ -258,13 +266,15 @@ void PixelMapper::MapDithered(const std::uint8_t* triples, std::uint8_t* values)
         int wanted[3];
         for (int c = 0; c < 3; ++c) {
             // Rounded to the nearest level, halves away from zero.
-            const std::int32_t owed = here[c] >= 0 ? (here[c] + 8) / 16 : -((-here[c] + 8) / 16);
+            const std::int32_t owed = here[c] >= 0 ? (here[c] + kErrorUnits / 2) / kErrorUnits
+                                                   : -((-here[c] + kErrorUnits / 2) / kErrorUnits);
             wanted[c] = std::clamp(triple[c] + owed, 0, 255);
         }
         const std::uint8_t place = CachedNearest(wanted[0], wanted[1], wanted[2]);
         values[x] = static_cast<std::uint8_t>(place + 1);
         const PixelTriple& got = colours[place];
-        const int error[3] = {wanted[0] - got.blue, wanted[1] - got.green, wanted[2] - got.red};
+        const int error[3] = {(wanted[0] - got.blue) * kErrorShare, (wanted[1] - got.green) * kErrorShare,
+                              (wanted[2] - got.red) * kErrorShare};
         std::int32_t* ahead = here + 3 * step;
         std::int32_t* below = nextRow_.data() + 3 * (x + 1);
         for (int c = 0; c < 3; ++c) {

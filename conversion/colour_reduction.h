@@ -87,9 +87,9 @@ ReducedPalette ChoosePalette(const GatheredPicture& picture, const ReductionOpti
 
 // Maps rows of a picture, in file order, to frame values (place + 1):
 // pure green, the transparent colour, to place 0, every other pixel to its
-// nearest place. With dithering the error of each pixel is spread over its
-// neighbours (Floyd-Steinberg, in alternating directions); a transparent
-// pixel takes none of it and passes none on.
+// nearest place. With dithering three quarters of the error of each pixel
+// are spread over its neighbours (Floyd-Steinberg, in alternating
+// directions); a transparent pixel takes none of it and passes none on.
 class PixelMapper {
 public:
     PixelMapper(const ReducedPalette& palette, std::size_t width, bool dither);
@@ -109,7 +109,7 @@ private:
     // repeat many.
     std::vector<std::uint32_t> cacheKeys_;
     std::vector<std::uint8_t> cachePlaces_;
-    // Errors owed to this row and the next, 16 times the colour value, per
+    // Errors owed to this row and the next, 64 times the colour value, per
     // channel, with one spare pixel at either end.
     std::vector<std::int32_t> thisRow_;
     std::vector<std::int32_t> nextRow_;
