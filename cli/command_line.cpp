@@ -22,7 +22,7 @@ namespace {
 
 // Every option, once: the parser takes them from here and the help lists
 // them from here, so the two cannot disagree.
-enum class OptionId { kOutput, kOutputDir, kStrict, kInfo, kHelp, kVersion };
+enum class OptionId { kOutput, kOutputDir, kStrict, kReduce, kColours, kDither, kInfo, kHelp, kVersion };
 
 struct OptionSpec {
     OptionId id;
@@ -40,6 +40,15 @@ const OptionSpec kOptions[] = {
     {OptionId::kStrict, "--strict", nullptr,
      "accept only what the window accepts, an uncompressed 24-bit bitmap, and answer everything else as the window "
      "does"},
+    {OptionId::kReduce, "--reduce", nullptr,
+     "fit a picture of more colours than the table holds into its 253 places (libimagequant chooses them, each "
+     "pixel takes the nearest) instead of showing the others pure green; a picture whose colours fit converts "
+     "exactly as without it"},
+    {OptionId::kColours, "--colours", "N",
+     "as --reduce, into at most N places (1 to 253) besides pure green and black"},
+    {OptionId::kDither, "--dither", nullptr,
+     "as --reduce, and spread each pixel's error over its neighbours (Floyd-Steinberg); transparent pixels stay "
+     "transparent and pass no error on"},
     {OptionId::kInfo, "--info", nullptr,
      "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
      "palette index its pixels use, with the colour and the number of pixels"},
@@ -52,7 +61,8 @@ const OptionSpec kOptions[] = {
 };
 
 const char kSynopsis[] =
-    "Usage: vorlent-convert [--strict] [-o OUTPUT | -d FOLDER] SOURCE...\n"
+    "Usage: vorlent-convert [--strict | --reduce [--colours N] [--dither]]\n"
+    "                       [-o OUTPUT | -d FOLDER] SOURCE...\n"
     "       vorlent-convert --info SPRITE...\n"
     "\n"
     "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
@@ -76,14 +86,15 @@ const char kDetails[] =
     "other sources are still converted; a run of several sources ends with one\n"
     "summary line on standard output. An older output is replaced only by a\n"
     "complete new one, and only if it is a regular file; a source whose output\n"
-    "another source of the same run has written fails. Colours that do not fit\n"
-    "in the table are reported as a warning; their pixels become place 0 and\n"
-    "show as transparent. Opaque pure green pixels show as transparent too, and\n"
-    "are reported as a warning. Partly transparent pixels are reported as a\n"
-    "warning; they keep their colour.\n"
+    "another source of the same run has written fails. Without --reduce, colours\n"
+    "that do not fit in the table are reported as a warning; their pixels become\n"
+    "place 0 and show as transparent. Opaque pure green pixels show as\n"
+    "transparent too, and are reported as a warning. Partly transparent pixels\n"
+    "are reported as a warning; they keep their colour.\n"
     "\n"
-    "Exit status: 0 when every source converted, 1 when any failed, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 when every source converted with all its colours, 3 when\n"
+    "every source converted but some lost colours to place 0, 1 when any failed,\n"
+    "2 for a usage error.\n";
 
 // The options, each with its meaning wrapped to the terminal's usual 80
 // columns.
@@ -204,6 +215,29 @@ bool WarnOfGreenMadeTransparent(std::ostream& err, const std::string& source, co
     return true;
 }
 
+// "12.5 %" of `whole`, to a tenth; a share that is not nothing never shows
+// as 0.0 %, nor one that is not all as 100.0 %.
+std::string ShareOf(std::uint64_t part, std::uint64_t whole) {
+    if (whole == 0) return "0.0 %";
+    // Below 2^32 pixels, times 1000 stays far inside 64 bits.
+    std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
+    if (tenths == 0 && part > 0) tenths = 1;
+    if (tenths == 1000 && part < whole) tenths = 999;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
+}
+
+// The N of --colours, or nothing for anything but a number of free places.
+std::optional<int> PlacesAsked(const std::string& value) {
+    if (value.empty() || value.size() > 3) return std::nullopt;
+    int places = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        places = places * 10 + (c - '0');
+    }
+    if (places < 1 || places > kFreePlaces) return std::nullopt;
+    return places;
+}
+
 // How the sources of one run went, for the summary line.
 struct RunTally {
     std::size_t converted = 0;
@@ -258,6 +292,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     std::optional<std::string> outputDir;
     std::vector<std::string> sources;
     bool strict = false;
+    bool reduce = false;
+    ReductionOptions reduction;
     bool info = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -280,7 +316,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         if (!option) return UsageError(err, "unknown option " + Printable(argument));
         std::string value;
         if (option->value) {
-            const std::string what = option->id == OptionId::kOutput ? "an output file" : "a folder";
+            const std::string what = option->id == OptionId::kOutput    ? "an output file"
+                                     : option->id == OptionId::kColours ? "a number of colours"
+                                                                        : "a folder";
             if (i + 1 == arguments.size()) return UsageError(err, argument + " needs " + what);
             value = arguments[++i];
             if (value.empty()) return UsageError(err, argument + " needs " + what + ", not an empty name");
@@ -288,8 +326,25 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         switch (option->id) {
             case OptionId::kHelp: return Answer(out, err, HelpText());
             case OptionId::kVersion:
-                return Answer(out, err, "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n");
+                return Answer(out, err,
+                              "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n" VORLENT_LICENCE
+                              "\n" VORLENT_WARRANTY "\n");
             case OptionId::kStrict: strict = true; break;
+            case OptionId::kReduce: reduce = true; break;
+            case OptionId::kDither:
+                reduce = true;
+                reduction.dither = true;
+                break;
+            case OptionId::kColours: {
+                reduce = true;
+                const std::optional<int> colours = PlacesAsked(value);
+                if (!colours) {
+                    return UsageError(err, "--colours needs a number from 1 to " + std::to_string(kFreePlaces) +
+                                               ", not " + Printable(value));
+                }
+                reduction.colours = *colours;
+                break;
+            }
             case OptionId::kInfo: info = true; break;
             case OptionId::kOutput:
                 if (output) return UsageError(err, "-o given twice");
@@ -303,9 +358,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (sources.empty()) return UsageError(err, "no source given");
     if (output && outputDir) return UsageError(err, "-o and -d do not go together");
+    if (strict && reduce) return UsageError(err, "--strict and --reduce do not go together");
     if (info) {
-        if (output || outputDir || strict) {
-            return UsageError(err, "--info writes nothing and takes neither -o, -d nor --strict");
+        if (output || outputDir || strict || reduce) {
+            return UsageError(err, "--info writes nothing and takes neither -o, -d, --strict nor --reduce");
         }
         return DescribeSprites(sources, out, err);
     }
@@ -366,7 +422,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                 continue;
             }
             // Under --strict, exactly the window's conversion and answers.
-            const ConversionSummary summary = strict ? ConvertBitmapFile(source, target) : convert(source, target);
+            const ConversionSummary summary = strict   ? ConvertBitmapFile(source, target)
+                                              : reduce ? ConvertImageFileReduced(source, target, reduction)
+                                                       : convert(source, target);
             remember(target, source);
             ++tally.converted;
             const bool greenWarned =
@@ -375,9 +433,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             if (summary.unplacedColours > 0) {
                 const bool one = summary.unplacedColours == 1;
                 err << Printable(source) << ": warning: " << Counted(summary.unplacedColours, "colour", "colours")
-                    << " (" << Counted(summary.unplacedPixels, "pixel", "pixels")
-                    << ") did not fit in the colour table of " << Printable(target) << " and "
-                    << (one ? "shows" : "show") << " its first colour, pure green\n";
+                    << " (" << Counted(summary.unplacedPixels, "pixel", "pixels") << ", "
+                    << ShareOf(summary.unplacedPixels, summary.pixels)
+                    << " of the picture) did not fit in the colour table of " << Printable(target) << " and "
+                    << (one ? "shows" : "show")
+                    << " its first colour, pure green, transparent; --reduce fits them in\n";
+                if (status == kExitConverted) status = kExitColoursLost;
             }
             if (summary.partlyTransparentPixels > 0) {
                 const bool one = summary.partlyTransparentPixels == 1;

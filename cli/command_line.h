@@ -1,5 +1,5 @@
 // vorlent-convert: the companion command-line converter.
-//   vorlent-convert [--strict] [-o OUTPUT] SOURCE...
+//   vorlent-convert [--strict | --reduce [--colours N] [--dither]] [-o OUTPUT] SOURCE...
 #pragma once
 
 #include <ostream>
@@ -14,6 +14,9 @@ namespace vorlent {
 constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
+// Every source converted, but the colours of some did not all fit in the
+// table (without --reduce) and show pure green.
+constexpr int kExitColoursLost = 3;
 
 // What converts one source into one output: ConvertImageFile, or a
 // stand-in in tests.

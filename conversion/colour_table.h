@@ -51,7 +51,8 @@ public:
     // A table whose positions 0, 1, ... hold `colours` (1 to 255 of them,
     // since position 255 is never given a colour), all searched, and every
     // further position black. Raises std::invalid_argument for another
-    // count. Tables made by hand, for tests, come from here.
+    // count. Tables made by hand (for tests) and reduced tables come from
+    // here.
     static ColourTable WithPositions(const std::vector<PixelTriple>& colours);
 
     ColourTable(const ColourTable&) = default;

@@ -11,4 +11,21 @@ ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::str
     return ConvertToFile(*rows, source, outputPath);
 }
 
+ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
+                                          const ReductionOptions& options) {
+    RawFile source = RawFile::OpenForReading(sourcePath);
+    const std::unique_ptr<PixelRows> rows = OpenImage(source);
+    const GatheredPicture picture(*rows);
+    if (picture.FitsIn(options.colours)) {
+        GatheredRows exact(picture);
+        return ConvertToFile(exact, source, outputPath);
+    }
+    const ReducedPalette palette = ChoosePalette(picture, options);
+    ReducedConversion conversion(picture, palette, options.dither);
+    WriteOutputFile(outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); });
+    const FrameSize frame = picture.Frame();
+    return ConversionSummary{0, 0, picture.PartlyTransparentPixels(), picture.GreenPixels() - picture.TransparentPixels(),
+                             std::uint64_t{frame.width} * frame.height};
+}
+
 }  // namespace vorlent

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "conversion/colour_reduction.h"
 #include "conversion/conversion_run.h"
 
 namespace vorlent {
@@ -14,5 +15,12 @@ namespace vorlent {
 // complete, nothing is left behind by a failure, the source is only read,
 // and a failure on the output's side names the output.
 ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath);
+
+// As ConvertImageFile, but a picture of more colours than `options` leaves
+// places for has them reduced (colour_reduction.h) instead of showing pure
+// green. Everything that could fail, reading and the choice of colours, is
+// done before the output is created, so a failure leaves the older output.
+ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
+                                          const ReductionOptions& options);
 
 }  // namespace vorlent

@@ -60,7 +60,7 @@ ConversionSummary PixelConversion::WriteTo(ByteSink& output) {
     const std::uint64_t green =
         FeedRows(rows_, table_, stream_, [&](IndexStream& block) { WriteFrameFile(output, frame, table_, block); });
     return ConversionSummary{table_.Unplaced().colours, table_.Unplaced().pixels, rows_.PartlyTransparentPixels(),
-                             green - rows_.TransparentPixels()};
+                             green - rows_.TransparentPixels(), std::uint64_t{frame.width} * frame.height};
 }
 
 }  // namespace vorlent

@@ -16,7 +16,7 @@ namespace vorlent {
 // that found no place in the full colour table, and how many pixels they
 // cover (those pixels show the table's first colour); and the pixels of an
 // image with alpha that were neither transparent nor opaque (they keep
-// their colour).
+// their colour); and all the pixels of the picture.
 struct ConversionSummary {
     std::uint32_t unplacedColours = 0;
     std::uint64_t unplacedPixels = 0;
@@ -24,6 +24,7 @@ struct ConversionSummary {
     // Pixels that were pure green and not transparent in the source: the
     // table's first colour, so they show as transparent.
     std::uint64_t greenPixelsMadeTransparent = 0;
+    std::uint64_t pixels = 0;
 };
 
 // The one loop: adds every pixel of `rows` in file order to `table`. `stream`

@@ -88,6 +88,22 @@ EUnreadableImage::EUnreadableImage(ImageProblem problem, const std::string& caus
     : Exception(UnreadableImageText(problem).shown, cause.empty() ? UnreadableImageText(problem).cause : cause),
       problem_(problem) {}
 
+MessageText ColourReductionText(ReductionProblem problem, int code) {
+    switch (problem) {
+        case ReductionProblem::kTooLarge:
+            return {"Bild zu groß für die Farbreduktion", "more than 536870911 pixels, the most the reduction takes"};
+        case ReductionProblem::kLibraryFailed:
+            return {"Farbreduktion fehlgeschlagen, Fehler " + std::to_string(code),
+                    "the library that chooses the colours refused the picture"};
+    }
+    return {"Farbreduktion fehlgeschlagen", "unknown problem"};
+}
+
+EColourReduction::EColourReduction(ReductionProblem problem, int code)
+    : Exception(ColourReductionText(problem, code).shown, ColourReductionText(problem, code).cause),
+      problem_(problem),
+      code_(code) {}
+
 std::string MessageForDisplay(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + ".";

@@ -94,6 +94,28 @@ inline std::string UnreadableImageMessage(ImageProblem problem) {
     return UnreadableImageText(problem).shown;
 }
 
+// Why a picture could not be reduced to the colours the table holds. The
+// message is chosen from the problem and the quantizing library's own code
+// by ColourReductionText.
+enum class ReductionProblem {
+    kTooLarge,       // more pixels than the quantizing library takes
+    kLibraryFailed,  // the library answered with an error code
+};
+
+class EColourReduction : public Exception {
+public:
+    EColourReduction(ReductionProblem problem, int code);
+    ReductionProblem Problem() const { return problem_; }
+    int Code() const { return code_; }
+
+private:
+    ReductionProblem problem_;
+    int code_;
+};
+
+// The one table from reduction problem to message (UTF-8) and cause.
+MessageText ColourReductionText(ReductionProblem problem, int code);
+
 // Codes the file layer raises itself, beside the system's own.
 namespace io_code {
 constexpr int kFileNotFound = 2;

@@ -89,7 +89,10 @@ def main():
         source_path = os.path.join(folder, "colours.bmp")
         with open(source_path, "wb") as out:
             out.write(source)
-        subprocess.run([program, source_path], check=True)
+        # Exit status 3: converted, but colours were lost, as this picture shows.
+        status = subprocess.run([program, source_path]).returncode
+        if status != 3:
+            sys.exit(f"vorlent-convert answered {status}, not 3 (colours lost)")
         with open(os.path.join(folder, "colours.bam"), "rb") as sprite:
             after = sprite_pixels(sprite.read())
     write_png(os.path.join(ROOT, "docs", "colour-limit-before.png"), before)

@@ -10,11 +10,13 @@
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
 #   native32      the 32-bit native build of the tests (GoogleTest from source)
 #   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
+#   reduce-bench  bench/reduce_bench.py: pngquant, numpy and Pillow for
+#                 /usr/bin/python3, and /usr/bin/time
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
 # refuses 32-bit programs (scripts/native32.sh runs them under it there).
-# The parts that compile libspng from Debian's source package (Windows, the
-# 32-bit builds, the fuzzer; see cmake/debian_source_library.cmake) get
-# dpkg-dev and a deb-src entry for the registry the machine already uses.
+# The parts that compile libspng and libimagequant from Debian's source
+# packages (Windows, the 32-bit builds, the fuzzer; see
+# cmake/debian_source_library.cmake) get dpkg-dev and a deb-src entry for the registry the machine already uses.
 set -euo pipefail
 . "$(dirname "$0")/windows-arch.sh"
 
@@ -27,7 +29,7 @@ qemu_if_needed() {
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
@@ -44,8 +46,9 @@ for part in "$@"; do
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
     fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
     native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
+    reduce-bench) wanted+=(pngquant python3-numpy python3-pil time) ;;
     *)
-      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32]..." >&2
+      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32|reduce-bench]..." >&2
       exit 2
       ;;
   esac

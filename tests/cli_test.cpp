@@ -135,7 +135,14 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"-o", "a", "-o", "b", "c.bmp"}, "-o given twice"},
         {{"--output-dir"}, "--output-dir needs a folder"},
         {{"-d", "x", "-o", "y", "a.bmp"}, "-o and -d do not go together"},
-        {{"--info", "-o", "x", "a.bam"}, "--info writes nothing and takes neither -o, -d nor --strict"},
+        {{"--info", "-o", "x", "a.bam"}, "--info writes nothing and takes neither -o, -d, --strict nor --reduce"},
+        {{"--info", "--dither", "a.bam"}, "--info writes nothing and takes neither -o, -d, --strict nor --reduce"},
+        {{"--strict", "--reduce", "a.bmp"}, "--strict and --reduce do not go together"},
+        {{"--colours"}, "--colours needs a number of colours"},
+        {{"--colours", "0", "a.bmp"}, "--colours needs a number from 1 to 253, not 0"},
+        {{"--colours", "254", "a.bmp"}, "--colours needs a number from 1 to 253, not 254"},
+        {{"--colours", "-5", "a.bmp"}, "--colours needs a number from 1 to 253, not -5"},
+        {{"--colours", "12x", "a.bmp"}, "--colours needs a number from 1 to 253, not 12x"},
     };
     for (const Case& c : cases) {
         const CliRun run = Convert(c.arguments);
@@ -150,8 +157,8 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
          }) {
         const CliRun help = Convert({asked});
         EXPECT_EQ(help.status, kExitConverted) << asked;
-        for (const char* shown :
-             {"-o OUTPUT", "-d, --output-dir FOLDER", "--strict", "--info", "--version", "Exit status", "253 places"}) {
+        for (const char* shown : {"-o OUTPUT", "-d, --output-dir FOLDER", "--strict", "--reduce", "--colours N",
+                                  "--dither", "--info", "--version", "Exit status", "253 places"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << asked << " does not show " << shown;
         }
     }
@@ -286,7 +293,9 @@ TEST(CommandLine, AnythingThrownIsReportedAndLeavesNoFile) {
 }
 
 // Colours beyond the full table are written as its first colour: the file
-// is what the format allows, so the run succeeds, but the user is told.
+// is what the format allows, so it is written, but the user is told what
+// share of the picture turned transparent and how to avoid it, and the exit
+// status tells a script, unless another source failed outright.
 TEST(CommandLine, ColoursThatDidNotFitAreReported) {
     test::TempFolder folder;
     // Green and black have their positions; 253 more colours fill the
@@ -302,18 +311,24 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
     const std::string one =
         folder.Write("one.bmp", test::BuildBitmap(static_cast<std::int32_t>(pixels.size()), 1, pixels));
     const CliRun run = Convert({source, few, one});
-    EXPECT_EQ(run.status, kExitConverted);
+    EXPECT_EQ(run.status, kExitColoursLost);
     const auto green = [](const std::string& picture, const std::string& sprite, const char* counted) {
         return picture + ": warning: " + counted + " as transparent in " + sprite +
                ", where pure green means transparent\n";
     };
+    // 14 of 269 pixels is 5.2 %; 1 of 256 is 0.4 %.
     EXPECT_EQ(run.err, green(source, folder.File("many.bam"), "1 opaque pure green pixel shows") + source +
-                           ": warning: 7 colours (14 pixels) did not fit in the colour table of " +
-                           folder.File("many.bam") + " and show its first colour, pure green\n" +
+                           ": warning: 7 colours (14 pixels, 5.2 % of the picture) did not fit in the colour table of " +
+                           folder.File("many.bam") +
+                           " and show its first colour, pure green, transparent; --reduce fits them in\n" +
                            green(few, folder.File("few.bam"), "2 opaque pure green pixels show") +
                            green(one, folder.File("one.bam"), "1 opaque pure green pixel shows") + one +
-                           ": warning: 1 colour (1 pixel) did not fit in the colour table of " +
-                           folder.File("one.bam") + " and shows its first colour, pure green\n");
+                           ": warning: 1 colour (1 pixel, 0.4 % of the picture) did not fit in the colour table of " +
+                           folder.File("one.bam") +
+                           " and shows its first colour, pure green, transparent; --reduce fits them in\n");
+    EXPECT_EQ(Convert({few}).status, kExitConverted);
+    EXPECT_EQ(Convert({one, folder.File("missing.bmp")}).status, kExitSomeFailed);
+    EXPECT_EQ(Convert({"--reduce", source}).status, kExitConverted);
 }
 
 // Pure green is the sprite's transparent colour: the picture's own opaque

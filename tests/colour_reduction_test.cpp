@@ -1,0 +1,231 @@
+// Reducing a picture of many colours into the table: which place each pixel
+// gets, what stays exact, and what is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "conversion/colour_reduction.h"
+#include "conversion/image_file_conversion.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/image_builders.h"
+#include "tests/support/temp_folder.h"
+
+namespace vorlent {
+namespace {
+
+using test::Bytes;
+
+constexpr std::size_t kTableAt = 40;
+constexpr std::size_t kFrameAt = 1064;
+
+struct Rgba {
+    std::uint32_t red, green, blue, alpha;
+};
+
+Bytes RgbaPng(std::uint32_t width, std::uint32_t height, Rgba (*pixel)(std::uint32_t x, std::uint32_t y)) {
+    test::PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.samples = [pixel](std::uint32_t x, std::uint32_t y) {
+        const Rgba p = pixel(x, y);
+        return std::vector<std::uint32_t>{p.red, p.green, p.blue, p.alpha};
+    };
+    return test::BuildPng(recipe);
+}
+
+// 64 x 64 pixels of 4096 colours in smooth runs, with transparent pixels
+// (alpha 0, and opaque pure green) scattered among them, black, and a few
+// half transparent ones.
+Rgba Gradient(std::uint32_t x, std::uint32_t y) {
+    if (x % 9 == 4 && y % 7 == 2) return {200, 10, 10, 0};
+    if (x % 11 == 6 && y % 5 == 1) return {0, 255, 0, 255};
+    if (x == 63) return {0, 0, 0, 255};
+    if (x == 0 && y < 8) return {x * 4, y * 4, 100, 128};
+    return {x * 4, y * 4, (x + y) * 2, 255};
+}
+
+bool IsTransparent(const Rgba& p) {
+    return p.alpha == 0 || (p.red == 0 && p.green == 255 && p.blue == 0);
+}
+
+// Every opaque pixel surrounded by transparent ones on every side an error
+// could flow to, whichever way a row is walked; 1024 colours.
+Rgba Isolated(std::uint32_t x, std::uint32_t y) {
+    if (x % 2 == 1 || y % 2 == 1) return {0, 0, 0, 0};
+    return {x * 4, y * 4, 255 - x * 2, 255};
+}
+
+Rgba Dense(std::uint32_t x, std::uint32_t y) {
+    return {x * 4, y * 4, 255 - x * 2, 255};
+}
+
+PixelTriple TableColour(const Bytes& sprite, std::size_t place) {
+    const std::uint8_t* entry = sprite.data() + kTableAt + 4 * place;
+    return PixelTriple{entry[0], entry[1], entry[2]};
+}
+
+Bytes FrameOf(const Bytes& sprite) {
+    return Bytes(sprite.begin() + kFrameAt, sprite.end());
+}
+
+Bytes Reduced(test::TempFolder& folder, const Bytes& source, const ReductionOptions& options) {
+    const std::string path = folder.Write("source", source);
+    ConvertImageFileReduced(path, folder.File("out.bam"), options);
+    return test::ReadWholeFile(folder.File("out.bam"));
+}
+
+// A picture whose colours fit is written byte for byte as without
+// reduction, even when it fills the table to the last place; with fewer
+// places asked for, only if it fits in those.
+TEST(ColourReduction, PictureThatFitsIsConvertedExactly) {
+    std::vector<PixelTriple> full = {test::kGreen, test::kBlack};
+    for (std::uint32_t n = 0; n < 253; ++n) full.push_back(test::DistinctColour(n));
+    std::vector<PixelTriple> few = {test::kBlack, test::DistinctColour(7), test::kGreen, test::DistinctColour(9)};
+    struct Case {
+        const char* name;
+        Bytes source;
+        int places;
+    };
+    const Case cases[] = {
+        {"FullTableBottomUp", test::BuildBitmap(static_cast<std::int32_t>(full.size()), 2, full), 253},
+        {"FullTableTopDown", test::BuildBitmap(static_cast<std::int32_t>(full.size()), -1, full), 253},
+        {"TwoColoursInTwoPlaces", test::BuildBitmap(3, 3, few), 2},
+        {"AlphaAndHalfAlpha",
+         RgbaPng(3, 2,
+                 [](std::uint32_t x, std::uint32_t y) {
+                     return Rgba{x * 40, y * 40, 9, x == 0 ? 0u : x == 1 ? 128u : 255u};
+                 }),
+         253},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        const std::string source = folder.Write("source", c.source);
+        ConvertImageFile(source, folder.File("exact.bam"));
+        ReductionOptions options;
+        options.colours = c.places;
+        for (const bool dither : {false, true}) {
+            options.dither = dither;
+            ConvertImageFileReduced(source, folder.File("reduced.bam"), options);
+            EXPECT_EQ(test::ReadWholeFile(folder.File("reduced.bam")), test::ReadWholeFile(folder.File("exact.bam")))
+                << c.name << (dither ? " dithered" : "");
+        }
+    }
+}
+
+// Green and black keep their places, no other place is pure green,
+// transparent pixels take place 0 and no opaque pixel does, and every
+// opaque pixel shows a colour close to its own. Without dithering each takes
+// exactly the nearest colour of the table (checked by a plain scan here);
+// with dithering each still stays within a wider bound.
+TEST(ColourReduction, ManyColoursComeOutAsNearbyTableColours) {
+    const Bytes source = RgbaPng(64, 64, Gradient);
+    for (const bool dither : {false, true}) {
+        test::TempFolder folder;
+        ReductionOptions options;
+        options.dither = dither;
+        const Bytes sprite = Reduced(folder, source, options);
+        ASSERT_EQ(sprite.size(), kFrameAt + 64 * 64);
+        EXPECT_EQ(TableColour(sprite, 0), test::kGreen);
+        EXPECT_EQ(TableColour(sprite, 1), test::kBlack);
+        std::set<std::size_t> used;
+        for (std::size_t place = 1; place < 256; ++place) {
+            EXPECT_FALSE(TableColour(sprite, place) == test::kGreen) << place;
+        }
+        const Bytes frame = FrameOf(sprite);
+        int worst = 0;
+        for (std::uint32_t y = 0; y < 64; ++y) {
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                const Rgba p = Gradient(x, y);
+                const std::uint8_t value = frame[y * 64 + x];
+                ASSERT_GE(value, 1);
+                const std::size_t place = value - 1u;
+                if (IsTransparent(p)) {
+                    EXPECT_EQ(place, 0u) << x << "," << y << (dither ? " dithered" : "");
+                    continue;
+                }
+                ASSERT_NE(place, 0u) << x << "," << y << (dither ? " dithered" : "");
+                used.insert(place);
+                const PixelTriple got = TableColour(sprite, place);
+                worst = std::max({worst, std::abs(int(got.red) - int(p.red)), std::abs(int(got.green) - int(p.green)),
+                                  std::abs(int(got.blue) - int(p.blue))});
+                if (dither) continue;
+                int nearest = ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red);
+                for (std::size_t other = 1; other <= kLastStorablePosition; ++other) {
+                    const PixelTriple c = TableColour(sprite, other);
+                    nearest = std::min(nearest, ColourDistance(c.blue, c.green, c.red, p.blue, p.green, p.red));
+                }
+                EXPECT_EQ(ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red), nearest)
+                    << x << "," << y;
+            }
+        }
+        // 253 colours for a surface 256 levels deep in red and green: a grid
+        // of them lies about 16 levels apart, so a nearest colour is within
+        // one grid step of every pixel in each channel (the weights trade
+        // some red and blue for green). The error a dithered pixel carries
+        // on adds to that.
+        EXPECT_LE(worst, dither ? 40 : 16) << (dither ? "dithered" : "plain");
+        EXPECT_GT(used.size(), 200u) << (dither ? "dithered" : "plain");
+    }
+}
+
+// Fewer places asked for are all a picture gets.
+TEST(ColourReduction, AskedNumberOfPlacesIsHonoured) {
+    const Bytes source = RgbaPng(64, 64, Dense);
+    for (const int places : {1, 2, 16, 100}) {
+        test::TempFolder folder;
+        ReductionOptions options;
+        options.colours = places;
+        const Bytes sprite = Reduced(folder, source, options);
+        const Bytes frame = FrameOf(sprite);
+        const std::set<std::uint8_t> values(frame.begin(), frame.end());
+        EXPECT_LE(*values.rbegin(), places + 2) << places;
+        EXPECT_GE(*values.begin(), 2) << places;
+        for (std::size_t place = places + 2; place < 256; ++place) {
+            EXPECT_EQ(TableColour(sprite, place), test::kBlack) << places << " " << place;
+        }
+    }
+}
+
+// No error runs into or through a transparent pixel: where every opaque
+// pixel has only transparent neighbours, dithering changes nothing, while
+// the same colours side by side do come out dithered.
+TEST(ColourReduction, DitheringStopsAtTransparentPixels) {
+    for (const auto picture : {Isolated, Dense}) {
+        test::TempFolder folder;
+        ReductionOptions options;
+        options.colours = 16;
+        const Bytes plain = Reduced(folder, RgbaPng(64, 64, picture), options);
+        options.dither = true;
+        const Bytes dithered = Reduced(folder, RgbaPng(64, 64, picture), options);
+        if (picture == Isolated) {
+            EXPECT_EQ(dithered, plain);
+        } else {
+            EXPECT_NE(FrameOf(dithered), FrameOf(plain));
+        }
+    }
+}
+
+// What the library cannot take fails before the output is made, naming the
+// source; an older output stays as it was.
+TEST(ColourReduction, PictureTooLargeIsRefusedAndTheOlderOutputKept) {
+    test::TempFolder folder;
+    // One row more than 2^31 bytes of RGBA: a header alone claims it.
+    test::BitmapRecipe claim;
+    claim.width = 65535;
+    claim.height = 8193;
+    claim.trailingBytes = 16;
+    const std::string huge = folder.Write("huge.bmp", test::BuildBitmap(claim));
+    const std::string older = folder.Write("huge.bam", {'o', 'l', 'd'});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({"--reduce", huge}, out, err), kExitSomeFailed);
+    EXPECT_EQ(err.str(), huge + ": Bild zu groß für die Farbreduktion.\n");
+    EXPECT_EQ(test::ReadWholeFile(older), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"huge.bam", "huge.bmp"}));
+}
+
+}  // namespace
+}  // namespace vorlent
