@@ -317,15 +317,15 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
                ", where pure green means transparent\n";
     };
     // 14 of 269 pixels is 5.2 %; 1 of 256 is 0.4 %.
-    EXPECT_EQ(run.err, green(source, folder.File("many.bam"), "1 opaque pure green pixel shows") + source +
-                           ": warning: 7 colours (14 pixels, 5.2 % of the picture) did not fit in the colour table of " +
-                           folder.File("many.bam") +
-                           " and show its first colour, pure green, transparent; --reduce fits them in\n" +
-                           green(few, folder.File("few.bam"), "2 opaque pure green pixels show") +
-                           green(one, folder.File("one.bam"), "1 opaque pure green pixel shows") + one +
-                           ": warning: 1 colour (1 pixel, 0.4 % of the picture) did not fit in the colour table of " +
-                           folder.File("one.bam") +
-                           " and shows its first colour, pure green, transparent; --reduce fits them in\n");
+    EXPECT_EQ(
+        run.err,
+        green(source, folder.File("many.bam"), "1 opaque pure green pixel shows") + source +
+            ": warning: 7 colours (14 pixels, 5.2 % of the picture) did not fit in the colour table of " +
+            folder.File("many.bam") + " and show its first colour, pure green, transparent; --reduce fits them in\n" +
+            green(few, folder.File("few.bam"), "2 opaque pure green pixels show") +
+            green(one, folder.File("one.bam"), "1 opaque pure green pixel shows") + one +
+            ": warning: 1 colour (1 pixel, 0.4 % of the picture) did not fit in the colour table of " +
+            folder.File("one.bam") + " and shows its first colour, pure green, transparent; --reduce fits them in\n");
     EXPECT_EQ(Convert({few}).status, kExitConverted);
     EXPECT_EQ(Convert({one, folder.File("missing.bmp")}).status, kExitSomeFailed);
     EXPECT_EQ(Convert({"--reduce", source}).status, kExitConverted);
