@@ -78,7 +78,9 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "^vorlent-convert \\(Vorlent\\) ${versi
 endif()
 
 file(COPY_FILE "${SAMPLE}" "${work}/picture.bmp")
-run_windows(out status "${folder}/vorlent-convert.exe" "Z:${work}/picture.bmp")
+# With --reduce, so the library it carries runs too: the sample has more
+# colours than the table.
+run_windows(out status "${folder}/vorlent-convert.exe" --reduce "Z:${work}/picture.bmp")
 set(sprite "${work}/picture.bam")
 set(signature "")
 set(size 0)
