@@ -11,17 +11,17 @@
 #   native32      the 32-bit native build of the tests (GoogleTest from source)
 #   fuzz32        a 32-bit native build, for fuzzing with a size_t of 32 bits
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
-# refuses 32-bit programs (scripts/native32.sh runs them under it there).
+# refuses 32-bit programs (scripts/lib/native32.sh runs them under it there).
 # The parts that compile libspng from Debian's source package (Windows, the
 # 32-bit builds, the fuzzer; see cmake/debian_source_library.cmake) get
 # dpkg-dev and a deb-src entry for the registry the machine already uses.
 set -euo pipefail
-. "$(dirname "$0")/windows-arch.sh"
+# shellcheck source=scripts/lib/windows-arch.sh
+. "$(dirname "$0")/lib/windows-arch.sh"
 
-# Prints qemu-user-static where this machine needs it to run 32-bit programs.
-qemu_if_needed() {
-  runs_32bit_programs || echo qemu-user-static
-}
+# qemu-user-static where this machine needs it to run 32-bit programs.
+qemu_if_needed=()
+runs_32bit_programs || qemu_if_needed=(qemu-user-static)
 
 [ $# -gt 0 ] || set -- native
 wanted=()
@@ -42,8 +42,8 @@ for part in "$@"; do
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
       ;;
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
-    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
-    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
+    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev "${qemu_if_needed[@]}") ;;
+    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev "${qemu_if_needed[@]}") ;;
     *)
       echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32]..." >&2
       exit 2

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 out=${1:?usage: make-fuzz-seeds.sh FOLDER}
 mkdir -p "$out"
 
-byte() { printf "\\x$(printf %02x $(($1 & 255)))"; }
+byte() { printf '%b' "\\x$(printf %02x $(($1 & 255)))"; }
 le16() { byte "$1"; byte $(($1 >> 8)); }
 le32() { le16 "$1"; le16 $(($1 >> 16)); }
 
@@ -130,4 +130,4 @@ for sample in tests/data/bmpsuite/*/*.bmp tests/data/bmpsuite/*/*.png; do
   group=$(basename "$(dirname "$sample")")
   cp "$sample" "$out/suite-$group-$(basename "$sample")"
 done
-echo "$(ls "$out" | wc -l) seeds in $out"
+echo "$(find "$out" -mindepth 1 -maxdepth 1 | wc -l) seeds in $out"
