@@ -3,8 +3,8 @@
 # need and is missing; nothing else.
 # Usage: install-deps.sh PART...
 #   native        the native build, its tests (bindfs and fuse3 for the FUSE
-#                 part, strace for the order of flushes and renames) and the
-#                 benchmark
+#                 part, strace for the order of flushes and renames), the
+#                 format and shell checks of the test run, and the benchmark
 #   windows       the Windows cross build of the product (i686)
 #   wine-i686     running the i686 build under 32-bit Wine with a private X server
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
@@ -27,7 +27,8 @@ runs_32bit_programs || qemu_if_needed=(qemu-user-static)
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev zlib1g-dev dpkg-dev bindfs fuse3 strace
+      clang-format shellcheck) ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick

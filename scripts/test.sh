@@ -6,7 +6,8 @@
 # The i686 build (the product) is always built; its suites run where this
 # machine runs 32-bit programs, an x86_64 build's under 64-bit Wine where it
 # does not (scripts/lib/windows-arch.sh decides, and says why). Every build is
-# a preset of CMakePresets.json.
+# a preset of CMakePresets.json. First of all, the sources' format and the
+# scripts are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -155,6 +156,10 @@ echo "32-bit native suite: $NATIVE32_REASON"
 
 begin_step "installing what is missing"
 scripts/install-deps.sh "${deps[@]}"
+
+begin_step "format of the C++ sources, shellcheck of the scripts"
+logged scripts/check-sources.sh
+done_parts+=("format and shell checks")
 
 begin_step "starting a 32-bit program the way chosen"
 native32_check
