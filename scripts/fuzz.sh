@@ -59,9 +59,16 @@ if [ ${#run[@]} -gt 0 ]; then
 fi
 
 "${run[@]}" cmake --preset "$preset" >/dev/null
-"${run[@]}" cmake --build --preset "$preset" -j 2 --target "${target}_fuzzer" >/dev/null
+"${run[@]}" cmake --build --preset "$preset" -j 2 --target "${target}_fuzzer" vorlent-fixtures >/dev/null
+# The seeds: the small bitmaps and PNG images the tests' own builders make
+# (bitmaps that convert, bitmaps broken in one way each, PNG images of every
+# kind), and every sample of the BMP Suite, named after its group.
 rm -rf "$build/seeds"
-scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null
+mkdir -p "$build/seeds"
+"${run[@]}" "$build/tests/support/vorlent-fixtures" fuzz-seeds "$build/seeds"
+for sample in tests/data/bmpsuite/*/*.bmp tests/data/bmpsuite/*/*.png; do
+  cp "$sample" "$build/seeds/suite-$(basename "$(dirname "$sample")")-$(basename "$sample")"
+done
 mkdir -p "$build/work-corpus" "$build/artifacts" fuzz/corpus
 
 # Whatever the script leaves in the temporary folders goes at its end.
