@@ -2,7 +2,7 @@
 # clang): size_t and pointers are 32 bits wide, as in the Windows product, so
 # a size computed from file fields that overflows there, or an offset past
 # 4 GiB, fails in the native suites too. Where the kernel refuses 32-bit
-# programs, scripts/native32.sh runs this build's programs under qemu.
+# programs, scripts/lib/native32.sh runs this build's programs under qemu.
 set(CMAKE_C_FLAGS_INIT -m32)
 set(CMAKE_CXX_FLAGS_INIT -m32)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)

@@ -15,8 +15,8 @@ repetitions=${1:-5}
 
 scripts/install-deps.sh native
 
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORLENT_BENCH=ON -DVORLENT_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$jobs" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs" >/dev/null
 
 # Every figure is the median of the repetitions; all runs are kept in JSON.
 build/bench/bench/vorlent-bench \

@@ -15,7 +15,7 @@ folder=${2:?"usage: debian-source.sh PACKAGE FOLDER"}
 download=$(mktemp -d)
 trap 'rm -rf "$download"' EXIT
 # The download runs as whoever runs this, not as apt's own sandbox user: in
-# the private user namespace the 32-bit build runs in (scripts/native32.sh)
+# the private user namespace the 32-bit build runs in (scripts/lib/native32.sh)
 # apt could not switch to it.
 if ! (cd "$download" && apt-get -o APT::Sandbox::User="$(id -un)" source --download-only "$package") \
   >"$download/log" 2>&1; then

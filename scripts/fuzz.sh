@@ -12,20 +12,20 @@
 # conversion, whose coverage spans the reader, the table and the writer.
 # With --32 it fuzzes a 32-bit build (size_t of 32 bits, as on Windows) in
 # build/fuzz32; where the kernel refuses 32-bit programs it builds and runs
-# it under qemu in a private namespace (scripts/native32.sh), with UBSan but
+# it under qemu in a private namespace (scripts/lib/native32.sh), with UBSan but
 # without AddressSanitizer, which does not run there.
 # Usage: fuzz.sh [--32] [--target NAME] [SECONDS] | fuzz.sh [--32] [--target NAME] merge
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
-flags=()
+preset=fuzz
 deps=native
 # What the build and the fuzzer are started with: nothing, or native32_run.
 run=()
 if [ "${1:-}" = --32 ]; then
   shift
-  . scripts/windows-arch.sh
-  . scripts/native32.sh
+  . scripts/lib/windows-arch.sh
+  . scripts/lib/native32.sh
   native32_plan
   if [ "$NATIVE32_WAY" = none ]; then
     echo "fuzz.sh --32: the 32-bit fuzzer $NATIVE32_REASON; fuzz the 64-bit build (without --32) instead" >&2
@@ -33,8 +33,7 @@ if [ "${1:-}" = --32 ]; then
   fi
   deps=fuzz32
   build=build/fuzz32
-  flags=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-i686.cmake")
-  if [ "$NATIVE32_WAY" = qemu ]; then flags+=(-DVORLENT_UBSAN=ON); else flags+=(-DVORLENT_UBSAN=OFF); fi
+  if [ "$NATIVE32_WAY" = qemu ]; then preset=fuzz32-qemu; else preset=fuzz32; fi
   run=(native32_run)
   echo "fuzz.sh --32: the 32-bit fuzzer is $NATIVE32_REASON" >&2
 fi
@@ -59,10 +58,17 @@ if [ ${#run[@]} -gt 0 ]; then
   fi
 fi
 
-CC=clang CXX=clang++ "${run[@]}" cmake -S . -B "$build" -DVORLENT_FUZZ=ON -DVORLENT_TESTS=OFF "${flags[@]}" >/dev/null
-"${run[@]}" cmake --build "$build" -j 2 --target "${target}_fuzzer" >/dev/null
+"${run[@]}" cmake --preset "$preset" >/dev/null
+"${run[@]}" cmake --build --preset "$preset" -j 2 --target "${target}_fuzzer" vorlent-fixtures >/dev/null
+# The seeds: the small bitmaps and PNG images the tests' own builders make
+# (bitmaps that convert, bitmaps broken in one way each, PNG images of every
+# kind), and every sample of the BMP Suite, named after its group.
 rm -rf "$build/seeds"
-scripts/make-fuzz-seeds.sh "$build/seeds" >/dev/null
+mkdir -p "$build/seeds"
+"${run[@]}" "$build/tests/support/vorlent-fixtures" fuzz-seeds "$build/seeds"
+for sample in tests/data/bmpsuite/*/*.bmp tests/data/bmpsuite/*/*.png; do
+  cp "$sample" "$build/seeds/suite-$(basename "$(dirname "$sample")")-$(basename "$sample")"
+done
 mkdir -p "$build/work-corpus" "$build/artifacts" fuzz/corpus
 
 # Whatever the script leaves in the temporary folders goes at its end.
@@ -116,7 +122,7 @@ if [ "${1:-}" = merge ]; then
   mv fuzz/corpus fuzz/corpus.old
   mv "$replacement" fuzz/corpus
   rm -rf fuzz/corpus.old
-  echo "$(ls fuzz/corpus | wc -l) inputs in fuzz/corpus"
+  echo "$(find fuzz/corpus -mindepth 1 -maxdepth 1 | wc -l) inputs in fuzz/corpus"
   exit 0
 fi
 

@@ -3,8 +3,8 @@
 # need and is missing; nothing else.
 # Usage: install-deps.sh PART...
 #   native        the native build, its tests (bindfs and fuse3 for the FUSE
-#                 part, strace for the order of flushes and renames) and the
-#                 benchmark
+#                 part, strace for the order of flushes and renames), the
+#                 format and shell checks of the test run, and the benchmark
 #   windows       the Windows cross build of the product (i686)
 #   wine-i686     running the i686 build under 32-bit Wine with a private X server
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
@@ -13,23 +13,25 @@
 #   reduce-bench  bench/reduce_bench.py: pngquant, numpy and Pillow for
 #                 /usr/bin/python3, and /usr/bin/time
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
-# refuses 32-bit programs (scripts/native32.sh runs them under it there).
+# refuses 32-bit programs (scripts/lib/native32.sh runs them under it there).
 # The parts that compile libspng and libimagequant from Debian's source
 # packages (Windows, the 32-bit builds, the fuzzer; see
-# cmake/debian_source_library.cmake) get dpkg-dev and a deb-src entry for the registry the machine already uses.
+# cmake/debian_source_library.cmake) get dpkg-dev and a deb-src entry for
+# the registry the machine already uses.
 set -euo pipefail
-. "$(dirname "$0")/windows-arch.sh"
+# shellcheck source=scripts/lib/windows-arch.sh
+. "$(dirname "$0")/lib/windows-arch.sh"
 
-# Prints qemu-user-static where this machine needs it to run 32-bit programs.
-qemu_if_needed() {
-  runs_32bit_programs || echo qemu-user-static
-}
+# qemu-user-static where this machine needs it to run 32-bit programs.
+qemu_if_needed=()
+runs_32bit_programs || qemu_if_needed=(qemu-user-static)
 
 [ $# -gt 0 ] || set -- native
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev zlib1g-dev dpkg-dev bindfs fuse3 strace) ;;
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev zlib1g-dev dpkg-dev bindfs fuse3 strace
+      clang-format shellcheck) ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
@@ -44,8 +46,8 @@ for part in "$@"; do
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
       ;;
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
-    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
-    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev $(qemu_if_needed)) ;;
+    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev "${qemu_if_needed[@]}") ;;
+    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev "${qemu_if_needed[@]}") ;;
     reduce-bench) wanted+=(pngquant python3-numpy python3-pil time) ;;
     *)
       echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32|reduce-bench]..." >&2

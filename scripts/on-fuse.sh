@@ -32,6 +32,7 @@ command -v bindfs >/dev/null || skip "bindfs is not installed (scripts/install-d
 [ -c /dev/fuse ] || skip "this machine has no /dev/fuse"
 
 work=$(mktemp -d /tmp/vorlent-fuse.XXXXXX)
+# shellcheck disable=SC2317 # run by the traps below
 cleanup() {
   if mountpoint -q "$work/mnt" 2>/dev/null; then
     fusermount3 -u "$work/mnt" 2>/dev/null || fusermount -u "$work/mnt" 2>/dev/null || umount -l "$work/mnt" || true

@@ -8,13 +8,14 @@
 #
 # The program is the i686 build; on a machine whose kernel refuses 32-bit
 # programs the x86_64 build of the same sources runs under 64-bit Wine
-# instead, and the script says so (scripts/windows-arch.sh).
+# instead, and the script says so (scripts/lib/windows-arch.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 
-. scripts/windows-arch.sh
+. scripts/lib/windows-arch.sh
+. scripts/lib/wine.sh
 # The window needs one Wine only: the first build the test plan would take.
 windows_arch_plan
 arch=${WINDOWS_TEST_ARCHES%% *}
@@ -22,15 +23,15 @@ arch=${WINDOWS_TEST_ARCHES%% *}
 scripts/install-deps.sh native windows "wine-$arch"
 
 echo "== building"
-cmake -S . -B build/native >/dev/null
-cmake --build build/native -j "$jobs" >/dev/null
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-cmake --build build/win32 -j "$jobs" >/dev/null
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs" >/dev/null
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs" >/dev/null
 build=build/win32
 if [ "$arch" = x86_64 ]; then
   build=build/win64
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
-  cmake --build "$build" -j "$jobs" --target Vorlent >/dev/null
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64 -j "$jobs" --target Vorlent >/dev/null
 fi
 exe=$build/app/Vorlent.exe
 case $arch in
@@ -46,10 +47,9 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "The output goes to drive C: of your Wine prefix:"
   echo "  ${WINEPREFIX:-$HOME/.wine}/drive_c/windows/desktop/workdir/Out.BAM"
   unset WINEARCH  # an existing prefix keeps the architecture it has
-  exec "$WINE" "$exe"
+  exec "$WINELOADER" "$exe"
 fi
 
-. scripts/wine-session.sh
 finish() {
   local status=$?
   if [ $status -ne 0 ]; then
@@ -60,10 +60,10 @@ finish() {
   exit $status
 }
 trap finish EXIT
-wine_session_begin
+wine_session_begin 96
 # No window manager runs on the private server: Wine draws the frames.
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-"$WINE" "$exe" >"$WINE_SESSION_DIR/vorlent.log" 2>&1 &
+"$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+"$WINELOADER" "$exe" >"$WINE_SESSION_DIR/vorlent.log" 2>&1 &
 
 # The whole listing first, then the search: a grep that stops at the first
 # match must not cut the listing short and fail it. The hidden application

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: natively under AddressSanitizer and UBSan, the
 # native suite again as a 32-bit program with UBSan (under qemu where the
-# kernel refuses 32-bit programs; scripts/native32.sh decides, and says why),
-# then the Windows suites under Wine with their own display and prefix. The i686
-# build (the product) is always built; its suites run where this machine runs
-# 32-bit programs, an x86_64 build's under 64-bit Wine where it does not
-# (scripts/windows-arch.sh decides, and says why).
+# kernel refuses 32-bit programs; scripts/lib/native32.sh decides, and says
+# why), then the Windows suites under Wine with their own display and prefix.
+# The i686 build (the product) is always built; its suites run where this
+# machine runs 32-bit programs, an x86_64 build's under 64-bit Wine where it
+# does not (scripts/lib/windows-arch.sh decides, and says why). Every build is
+# a preset of CMakePresets.json. First of all, the sources' format and the
+# scripts are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,10 +16,10 @@ logs=$root/build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 
-. scripts/windows-arch.sh
-. scripts/native32.sh
-. scripts/wine-session.sh
-. scripts/small-disk.sh
+. scripts/lib/windows-arch.sh
+. scripts/lib/native32.sh
+. scripts/lib/wine.sh
+. scripts/lib/small-disk.sh
 
 # scripts/on-fuse.sh, run by the native test suites, writes here whether its
 # FUSE part ran, or why not.
@@ -26,10 +28,10 @@ export VORLENT_FUSE_REPORT=$logs/fuse-report.txt
 # Takes down a FUSE mount of scripts/on-fuse.sh that a killed test left.
 fuse_leftovers_end() {
   local mount
-  for mount in $(awk '$2 ~ "^/tmp/vorlent-fuse\\.[^/]*/mnt$" { print $2 }' /proc/mounts 2>/dev/null); do
+  while read -r mount; do
     fusermount3 -u "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
     rm -rf "$(dirname "$mount")" 2>/dev/null || true
-  done
+  done < <(awk '$2 ~ "^/tmp/vorlent-fuse\\.[^/]*/mnt$" { print $2 }' /proc/mounts 2>/dev/null)
 }
 
 # What the run did, for the summary at its end.
@@ -91,38 +93,47 @@ logged() {
   return $status
 }
 
-# A ctest command (ctest, or one run by native32_run) with its counts added
-# to the run's; GoogleTest's own skips are named.
+# Adds the cases of an XML report (CTest's JUnit report or GoogleTest's) to
+# the run's counts; a run that wrote none adds nothing.
+add_counts() {
+  [ -s "$1" ] || return 0
+  local passed failed skipped
+  read -r passed failed skipped < <(python3 scripts/lib/count-tests.py "$1")
+  tests_passed=$((tests_passed + passed))
+  tests_failed=$((tests_failed + failed))
+  tests_skipped=$((tests_skipped + skipped))
+}
+
+# Runs a test preset with ctest, through RUNNER when given (native32_run),
+# and adds its counts, from CTest's own report, to the run's.
+# Usage: run_ctest PRESET [RUNNER] [CTEST_OPTION...]
 run_ctest() {
-  local status=0
-  logged "$@" || status=$?
-  local line
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$step_log" | tail -n1 || true)
-  if [ -n "$line" ]; then
-    local failed total
-    failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
-    total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
-    local skipped
-    skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$step_log" || true)
-    tests_failed=$((tests_failed + failed))
-    tests_skipped=$((tests_skipped + skipped))
-    tests_passed=$((tests_passed + total - failed - skipped))
+  local preset=$1 status=0
+  shift
+  local runner=()
+  if [ "${1:-}" = native32_run ]; then
+    runner=("$1")
+    shift
   fi
+  local report=$logs/$preset.xml
+  rm -f "$report"
+  logged "${runner[@]}" ctest --preset "$preset" --output-junit "$report" "$@" || status=$?
+  add_counts "$report"
   return $status
 }
 
 # A GoogleTest program run by unprivileged-tests.sh (the COMMAND that starts
-# it): counts its cases, and names a skip after LABEL.
+# it, to which the report's file is added): counts its cases from its report,
+# and names a skip after LABEL.
 # Usage: run_unprivileged LABEL COMMAND...
 run_unprivileged() {
   local label=$1 status=0
   shift
-  logged "$@" || status=$?
-  local passed failed
-  passed=$(grep -E '^\[  PASSED  \] [0-9]+ tests?' "$step_log" | sed -E 's/.* ([0-9]+) tests?.*/\1/' | tail -n1 || true)
-  failed=$(grep -E '^\[  FAILED  \] [0-9]+ tests?' "$step_log" | sed -E 's/.* ([0-9]+) tests?.*/\1/' | tail -n1 || true)
-  tests_passed=$((tests_passed + ${passed:-0}))
-  tests_failed=$((tests_failed + ${failed:-0}))
+  local report
+  report=$logs/unprivileged-$(echo "$label" | tr -c 'A-Za-z0-9\n' '-').xml
+  rm -f "$report"
+  logged "$@" "$report" || status=$?
+  add_counts "$report"
   if grep -q '^unprivileged tests: skipped' "$step_log"; then
     skipped_parts+=("$(grep '^unprivileged tests: skipped' "$step_log" | head -n1 | sed 's/^unprivileged tests: skipped, //') ($label)")
   fi
@@ -146,6 +157,10 @@ echo "32-bit native suite: $NATIVE32_REASON"
 begin_step "installing what is missing"
 scripts/install-deps.sh "${deps[@]}"
 
+begin_step "format of the C++ sources, shellcheck of the scripts"
+logged scripts/check-sources.sh
+done_parts+=("format and shell checks")
+
 begin_step "starting a 32-bit program the way chosen"
 native32_check
 echo "32-bit native suite: $NATIVE32_REASON"
@@ -155,10 +170,10 @@ small_disk_begin
 [ -n "${VORLENT_SMALL_DISK:-}" ] || skipped_parts+=("the full-disk test (no small file system could be mounted)")
 
 begin_step "native build (AddressSanitizer, UBSan)"
-cmake -S . -B build/native-asan -DVORLENT_SANITIZE=ON >"$step_log" 2>&1
-logged cmake --build build/native-asan -j "$jobs" >/dev/null
+cmake --preset native-asan >"$step_log" 2>&1
+logged cmake --build --preset native-asan -j "$jobs" >/dev/null
 begin_step "native tests"
-run_ctest ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
+run_ctest native-asan -j "$jobs"
 begin_step "native tests that need an unprivileged user"
 run_unprivileged native scripts/unprivileged-tests.sh native build/native-asan/tests/vorlent_tests
 done_parts+=("native tests under ASan and UBSan")
@@ -171,11 +186,10 @@ else
   # program under qemu. The build runs the way its tests do, since test
   # discovery starts the test program.
   begin_step "32-bit native build (UBSan)"
-  native32_run cmake -S . -B build/native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i686.cmake" \
-    -DVORLENT_UBSAN=ON >"$step_log" 2>&1
-  logged native32_run cmake --build build/native32 -j "$jobs" >/dev/null
+  native32_run cmake --preset native32 >"$step_log" 2>&1
+  logged native32_run cmake --build --preset native32 -j "$jobs" >/dev/null
   begin_step "32-bit native tests"
-  run_ctest native32_run ctest --test-dir build/native32 -j "$jobs" --output-on-failure
+  run_ctest native32 native32_run -j "$jobs"
   begin_step "32-bit native tests that need an unprivileged user"
   run_unprivileged "32-bit native" native32_run scripts/unprivileged-tests.sh native build/native32/tests/vorlent_tests
   begin_step "checking that the machine's binfmt_misc is as it was"
@@ -188,32 +202,32 @@ else
 fi
 
 begin_step "i686 Windows build (the product)"
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >"$step_log" 2>&1
-logged cmake --build build/win32 -j "$jobs" >/dev/null
+cmake --preset win32 >"$step_log" 2>&1
+logged cmake --build --preset win32 -j "$jobs" >/dev/null
 done_parts+=("i686 build")
 
 for arch in $WINDOWS_TEST_ARCHES; do
   case $arch in
-    i686) build=build/win32 ;;
-    x86_64) build=build/win64 ;;
+    i686) preset=win32 ;;
+    x86_64) preset=win64 ;;
   esac
   if [ "$arch" = x86_64 ]; then
     begin_step "x86_64 Windows build (for 64-bit Wine)"
-    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >"$step_log" 2>&1
-    logged cmake --build "$build" -j "$jobs" >/dev/null
+    cmake --preset "$preset" >"$step_log" 2>&1
+    logged cmake --build --preset "$preset" -j "$jobs" >/dev/null
   fi
   wine_use "$arch"
 
   begin_step "$arch Windows tests under Wine"
   wine_session_begin
-  run_ctest ctest --test-dir "$build" --output-on-failure -LE dpi120
+  run_ctest "$preset"
   begin_step "$arch Windows tests that need an unprivileged user, under Wine"
-  run_unprivileged wine scripts/unprivileged-tests.sh wine "$build/tests/vorlent_tests.exe"
+  run_unprivileged wine scripts/unprivileged-tests.sh wine "build/$preset/tests/vorlent_tests.exe"
 
   begin_step "$arch window tests at 120 dots per inch, in a prefix of their own"
   wine_session_end
   wine_session_begin 120
-  run_ctest ctest --test-dir "$build" --output-on-failure -L dpi120
+  run_ctest "$preset-dpi120"
   wine_session_end
   done_parts+=("$arch Windows suites under Wine ($WINDOWS_ARCH_REASON)")
 done

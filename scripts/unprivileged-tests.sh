@@ -2,13 +2,15 @@
 # Runs the tests that need an unprivileged user (root may write read-only
 # files, natively and under Wine, so a read-only source or older output
 # proves nothing to it) as "nobody", with setpriv.
-# Usage: unprivileged-tests.sh native TEST_BINARY
-#        unprivileged-tests.sh wine TEST_EXE
-# For wine, WINELOADER and WINESERVER name the Wine to use (wine_use in
-# windows-arch.sh).
+# Usage: unprivileged-tests.sh native TEST_BINARY [REPORT]
+#        unprivileged-tests.sh wine TEST_EXE [REPORT]
+# REPORT, when given, receives GoogleTest's XML report of the run (none when
+# the run is skipped). For wine, WINELOADER and WINESERVER name the Wine to
+# use (wine_use in lib/wine.sh).
 set -euo pipefail
 kind=$1
 binary=$2
+report=${3:-}
 filter='ReadOnlySource.*:ReadOnlyOutput.*'
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -39,6 +41,7 @@ as_nobody() {
 }
 cleanup() {
   if [ "$kind" = wine ]; then as_nobody env WINEPREFIX="$work/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true; fi
+  if [ -n "$report" ] && [ -f "$work/report.xml" ]; then cp "$work/report.xml" "$report"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,26 +51,26 @@ program="$work/$(basename "$binary")"
 
 case $kind in
   native)
-    as_nobody env ASAN_OPTIONS=allocator_may_return_null=1 "$program" --gtest_filter="$filter"
+    as_nobody env ASAN_OPTIONS=allocator_may_return_null=1 "$program" --gtest_filter="$filter" \
+      --gtest_output="xml:$work/report.xml"
     ;;
   wine)
-    # The server first, its output away from any pipe (see wine-session.sh).
-    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # shellcheck source=scripts/lib/wine.sh
+    . "$(dirname "$0")/lib/wine.sh"
     unset DISPLAY
-    as_nobody env WINEPREFIX="$WINEPREFIX" mkdir -p "$WINEPREFIX"
-    as_nobody env WINEPREFIX="$WINEPREFIX" "$WINESERVER" -p >"$work/wineserver.log" 2>&1
-    if ! as_nobody env WINEPREFIX="$WINEPREFIX" "$WINELOADER" wineboot -i >"$work/wineboot.log" 2>&1; then
+    if ! wine_prefix_start "$work/prefix" "$work" as_nobody; then
       echo "unprivileged tests: skipped, Wine does not start for nobody:"
       tail -5 "$work/wineboot.log"
       exit 0
     fi
-    as_nobody env WINEPREFIX="$WINEPREFIX" "$WINELOADER" "$program" --gtest_filter="$filter" >"$work/test.log" 2>&1 &&
-      status=0 || status=$?
+    # Wine reaches the Linux file system through drive Z:.
+    as_nobody "$WINELOADER" "$program" --gtest_filter="$filter" --gtest_output="xml:Z:$work/report.xml" \
+      >"$work/test.log" 2>&1 && status=0 || status=$?
     cat "$work/test.log"
     exit "$status"
     ;;
   *)
-    echo "usage: $0 native|wine PROGRAM" >&2
+    echo "usage: $0 native|wine PROGRAM [REPORT]" >&2
     exit 2
     ;;
 esac

@@ -9,6 +9,7 @@
 #include "conversion/image_decoder.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
+#include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,37 +20,12 @@ using test::Bytes;
 
 constexpr std::uint32_t kPaletteEntries = 12;
 
-// Palette entry n: a colour no other entry has.
 PixelTriple EntryColour(std::uint32_t n) {
-    return {static_cast<std::uint8_t>(10 * n + 1), static_cast<std::uint8_t>(200 - 7 * n),
-            static_cast<std::uint8_t>(3 * n + 100)};
+    return test::PaletteEntryColour(n);
 }
 
-// A bitmap of `bits` (8: RLE8, 4: RLE4) with kPaletteEntries colours and
-// `coded` as its pixel data, whose size the header gives.
 Bytes RunLengthBitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, const Bytes& coded) {
-    const std::uint32_t offset = 14 + 40 + 4 * kPaletteEntries;
-    Bytes file(offset, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    test::Put32(file, 2, offset + static_cast<std::uint32_t>(coded.size()));
-    test::Put32(file, 10, offset);
-    test::Put32(file, 14, 40);
-    test::Put32(file, 18, static_cast<std::uint32_t>(width));
-    test::Put32(file, 22, static_cast<std::uint32_t>(height));
-    test::Put16(file, 26, 1);
-    test::Put16(file, 28, bits);
-    test::Put32(file, 30, bits == 8 ? 1 : 2);
-    test::Put32(file, 34, static_cast<std::uint32_t>(coded.size()));
-    test::Put32(file, 46, kPaletteEntries);
-    for (std::uint32_t n = 0; n < kPaletteEntries; ++n) {
-        const PixelTriple c = EntryColour(n);
-        file[54 + 4 * n] = c.blue;
-        file[55 + 4 * n] = c.green;
-        file[56 + 4 * n] = c.red;
-    }
-    file.insert(file.end(), coded.begin(), coded.end());
-    return file;
+    return test::BuildRunLengthBitmap(width, height, bits, coded, kPaletteEntries);
 }
 
 // The triples a row of palette indices stands for, rows in file order.

@@ -60,4 +60,35 @@ PixelTriple DistinctColour(std::uint32_t n) {
                        static_cast<std::uint8_t>(1 + (n >> 16) % 255)};
 }
 
+PixelTriple PaletteEntryColour(std::uint32_t n) {
+    return {static_cast<std::uint8_t>(10 * n + 1), static_cast<std::uint8_t>(200 - 7 * n),
+            static_cast<std::uint8_t>(3 * n + 100)};
+}
+
+Bytes BuildRunLengthBitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, const Bytes& coded,
+                           std::uint32_t paletteEntries) {
+    const std::uint32_t offset = 14 + 40 + 4 * paletteEntries;
+    Bytes file(offset, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, offset + static_cast<std::uint32_t>(coded.size()));
+    Put32(file, 10, offset);
+    Put32(file, 14, 40);
+    Put32(file, 18, static_cast<std::uint32_t>(width));
+    Put32(file, 22, static_cast<std::uint32_t>(height));
+    Put16(file, 26, 1);
+    Put16(file, 28, bits);
+    Put32(file, 30, bits == 8 ? 1 : 2);
+    Put32(file, 34, static_cast<std::uint32_t>(coded.size()));
+    Put32(file, 46, paletteEntries);
+    for (std::uint32_t n = 0; n < paletteEntries; ++n) {
+        const PixelTriple c = PaletteEntryColour(n);
+        file[54 + 4 * n] = c.blue;
+        file[55 + 4 * n] = c.green;
+        file[56 + 4 * n] = c.red;
+    }
+    file.insert(file.end(), coded.begin(), coded.end());
+    return file;
+}
+
 }  // namespace vorlent::test

@@ -45,4 +45,13 @@ constexpr PixelTriple kBlack{0x00, 0x00, 0x00};
 // nor black.
 PixelTriple DistinctColour(std::uint32_t n);
 
+// Palette entry n of a run-length coded bitmap: a colour no other entry has.
+PixelTriple PaletteEntryColour(std::uint32_t n);
+
+// A bitmap of `bits` (8: RLE8, 4: RLE4) whose palette holds
+// `paletteEntries` colours, PaletteEntryColour(n) each, and whose pixel
+// data is `coded`, of the size the header gives.
+Bytes BuildRunLengthBitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, const Bytes& coded,
+                           std::uint32_t paletteEntries);
+
 }  // namespace vorlent::test

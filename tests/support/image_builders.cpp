@@ -1,6 +1,9 @@
 #include "tests/support/image_builders.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 #include "conversion/image_decoder.h"
 
@@ -45,6 +48,15 @@ Bytes ZlibStored(const Bytes& data) {
     return z;
 }
 
+Bytes ZlibDeflated(const Bytes& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes z(size);
+    if (compress2(z.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("zlib could not compress a fixture");
+    z.resize(size);
+    return z;
+}
+
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < count; ++i) {
@@ -77,12 +89,14 @@ Bytes PngHead(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, 
 
 Bytes BuildPng(const PngRecipe& recipe) {
     Bytes rows;
+    std::uint32_t rowCount = 0;
     const std::vector<Pass> passes =
         recipe.interlaced ? std::vector<Pass>(std::begin(kAdam7), std::end(kAdam7)) : std::vector<Pass>{{0, 0, 1, 1}};
     for (const Pass& pass : passes) {
         for (std::uint32_t y = pass.y0; y < recipe.height; y += pass.dy) {
             if (pass.x0 >= recipe.width) break;
-            rows.push_back(0);  // filter type: none
+            rows.push_back(recipe.everyFilter ? static_cast<std::uint8_t>(rowCount % 5) : 0);
+            ++rowCount;
             std::uint32_t bits = 0;
             std::uint32_t filled = 0;
             for (std::uint32_t x = pass.x0; x < recipe.width; x += pass.dx) {
@@ -114,7 +128,7 @@ Bytes BuildPng(const PngRecipe& recipe) {
         const Bytes chunk = PngChunk(type, data);
         png.insert(png.end(), chunk.begin(), chunk.end());
     }
-    const Bytes compressed = ZlibStored(rows);
+    const Bytes compressed = recipe.deflated ? ZlibDeflated(rows) : ZlibStored(rows);
     const std::size_t part = compressed.size() / static_cast<std::size_t>(recipe.imageDataChunks) + 1;
     for (std::size_t at = 0; at < compressed.size(); at += part) {
         const auto from = compressed.begin() + static_cast<std::ptrdiff_t>(at);

@@ -1,6 +1,8 @@
 // Builds PNG images and bitmaps of 1 to 32 bits per pixel in memory for the
-// tests: the PNG data is compressed with stored (uncompressed) deflate
-// blocks, so every byte is laid down here, and every field can be broken.
+// tests and the fuzzer's seeds: the PNG data is compressed with stored
+// (uncompressed) deflate blocks, so every byte is laid down here, and every
+// field can be broken; or, for a seed that reaches the inflater's real work,
+// deflated by zlib.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@ std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count);
 
 // A zlib stream of `data` in stored (uncompressed) blocks.
 Bytes ZlibStored(const Bytes& data);
+// A zlib stream of `data`, compressed by zlib.
+Bytes ZlibDeflated(const Bytes& data);
 
 // One chunk: length, type, data, and its checksum.
 Bytes PngChunk(const std::string& type, const Bytes& data);
@@ -36,10 +40,14 @@ struct PngRecipe {
     // Chunks put before the image data, as they stand.
     Bytes extraChunks;
     int imageDataChunks = 1;  // how many IDAT chunks the data is split into
+    bool deflated = false;    // compressed by zlib, not in stored blocks
+    // Row n (counted through the passes) carries filter type n % 5 over its
+    // bytes as packed: still a valid image, of other pixels.
+    bool everyFilter = false;
 };
 
-// The image's filtered rows (filter type 0), in passes when interlaced,
-// wrapped in a zlib stream of stored blocks.
+// The image's filtered rows (filter type 0 unless everyFilter), in passes
+// when interlaced, wrapped in a zlib stream of stored blocks unless deflated.
 Bytes BuildPng(const PngRecipe& recipe);
 
 // The signature and the IHDR chunk alone.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh: a small file system of the test run's own, so
 # that a test can fill it up. Needs root (mount); without it the tests that
 # want one skip and say why.

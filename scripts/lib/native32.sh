@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build or run the 32-bit native build
 # (cmake/linux-i686.cmake). Decides how its programs run on this machine:
 # directly where the kernel runs 32-bit programs; where it refuses them,
@@ -56,6 +57,7 @@ native32_run() {
     qemu)
       # The kernel reads the \x escapes of the rule itself, and takes the
       # rule in one write.
+      # shellcheck disable=SC2016 # the inner shell expands its own arguments
       unshare --user --map-root-user --mount sh -c '
         mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
           printf "%s" "$0" >/proc/sys/fs/binfmt_misc/register &&

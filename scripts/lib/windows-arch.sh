@@ -1,6 +1,7 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build or run Windows programs. Decides, once,
-# which Windows build this machine can run under Wine, and how to start Wine
-# for it.
+# which Windows build this machine can run under Wine (wine_use in wine.sh
+# then starts the Wine for it).
 #
 # The product is the 32-bit (i686) build. Some machines run a kernel that
 # refuses every 32-bit program: there 32-bit Wine cannot start, and the
@@ -9,8 +10,6 @@
 #   windows_arch_plan    sets WINDOWS_TEST_ARCHES (the builds whose Windows
 #                        suites run, in order) and WINDOWS_ARCH_REASON (one
 #                        plain line saying why)
-#   wine_use ARCH        exports WINEARCH, WINELOADER and WINESERVER for ARCH,
-#                        and sets WINE, the loader to start programs with
 #
 # VORLENT_WINDOWS_ARCH=x86_64 forces the 64-bit path where 32-bit would work;
 # VORLENT_WINDOWS_ARCH=i686 insists on the 32-bit one. Under CI=true, on a
@@ -35,15 +34,18 @@ write_32bit_probe() {
   local probe=$1
   # ELF header (52 bytes), one loadable segment (32 bytes), then the code
   # "mov eax, 1; xor ebx, ebx; int 0x80".
-  printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000' >"$probe"
-  printf '\002\000\003\000\001\000\000\000\124\200\004\010\064\000\000\000' >>"$probe"
-  printf '\000\000\000\000\000\000\000\000\064\000\040\000\001\000\000\000' >>"$probe"
-  printf '\000\000\000\000\001\000\000\000\000\000\000\000\000\200\004\010' >>"$probe"
-  printf '\000\200\004\010\135\000\000\000\135\000\000\000\005\000\000\000' >>"$probe"
-  printf '\000\020\000\000\270\001\000\000\000\061\333\315\200' >>"$probe"
+  {
+    printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000'
+    printf '\002\000\003\000\001\000\000\000\124\200\004\010\064\000\000\000'
+    printf '\000\000\000\000\000\000\000\000\064\000\040\000\001\000\000\000'
+    printf '\000\000\000\000\001\000\000\000\000\000\000\000\000\200\004\010'
+    printf '\000\200\004\010\135\000\000\000\135\000\000\000\005\000\000\000'
+    printf '\000\020\000\000\270\001\000\000\000\061\333\315\200'
+  } >"$probe"
   chmod +x "$probe"
 }
 
+# shellcheck disable=SC2034 # its results are read by the scripts that source this
 windows_arch_plan() {
   local forced=${VORLENT_WINDOWS_ARCH:-}
   local runs32=no
@@ -79,20 +81,4 @@ windows_arch_plan() {
       return 1
       ;;
   esac
-}
-
-wine_use() {
-  case $1 in
-    i686)
-      export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
-      ;;
-    x86_64)
-      export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
-      ;;
-    *)
-      echo "wine_use: unknown build $1" >&2
-      return 1
-      ;;
-  esac
-  WINE=$WINELOADER
 }
