@@ -6,21 +6,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "conversion/little_endian.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
+#include "tests/support/bitmap_builder.h"
 
 namespace vorlent::bench {
 
 namespace {
 
-constexpr std::uint32_t kHeaderBytes = 54;
 constexpr std::uint32_t kGreen = 0x00FF00;  // blue 0, green 255, red 0
-
-std::uint64_t RowStride(const BenchImage& image) {
-    const std::uint64_t rowBytes = std::uint64_t{image.width} * 3;
-    return rowBytes + (4 - rowBytes % 4) % 4;
-}
 
 // Colours spread over the whole 24-bit range: an odd multiplier is a
 // bijection modulo 2^24, so they are distinct; green and black are skipped
@@ -41,27 +35,18 @@ std::string BenchImage::Name() const {
 }
 
 std::uint64_t BenchImage::FileBytes() const {
-    return kHeaderBytes + RowStride(*this) * height;
+    return 54 + test::BitmapRowStride(width) * height;
 }
 
 void WriteBenchBitmap(const BenchImage& image, const std::string& path) {
     const std::vector<std::uint32_t> palette = Palette(image.colours);
-    const auto stride = static_cast<std::size_t>(RowStride(image));  // at most 196608
-
-    std::uint8_t header[kHeaderBytes] = {'B', 'M'};
-    // The file size field is not examined by the reader; a side of 65535 can
-    // make the file larger than 4 GiB, so only the low 32 bits are written.
-    Put32(header + 2, static_cast<std::uint32_t>(image.FileBytes()));
-    Put32(header + 10, kHeaderBytes);
-    Put32(header + 14, 40);
-    Put32(header + 18, image.width);
-    Put32(header + 22, image.height);
-    Put16(header + 26, 1);                                                                 // planes
-    Put16(header + 28, 24);                                                                // bits per pixel
-    Put32(header + 34, static_cast<std::uint32_t>(std::uint64_t{stride} * image.height));  // not examined either
+    const auto stride = static_cast<std::size_t>(test::BitmapRowStride(image.width));  // at most 196608
+    // A side of 65535 can make the file larger than 4 GiB: the header's
+    // sizes keep their low 32 bits, which the reader does not examine.
+    const test::Bytes header = test::BitmapHeader(image.width, image.height);
 
     RawFile file = RawFile::CreateNew(path);
-    file.WriteExact(header, sizeof header);
+    file.WriteExact(header.data(), header.size());
     std::vector<std::uint8_t> row(stride, 0);
     std::uint32_t random = 0x2545F491u;
     for (std::uint32_t y = 0; y < image.height; ++y) {

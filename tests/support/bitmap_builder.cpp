@@ -12,20 +12,36 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     Put16(bytes, at + 2, value >> 16);
 }
 
+std::uint64_t BitmapRowStride(std::int32_t width, std::uint16_t bitsPerPixel) {
+    const std::uint64_t bits = std::uint64_t(width > 0 ? width : 0) * bitsPerPixel;
+    return (bits + 31) / 32 * 4;
+}
+
+Bytes BitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel) {
+    const std::uint64_t rows = height < 0 ? -std::int64_t{height} : height;
+    const std::uint64_t pixelBytes = BitmapRowStride(width, bitsPerPixel) * rows;
+    Bytes bytes(54, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 2, static_cast<std::uint32_t>(54 + pixelBytes));
+    Put32(bytes, 10, 54);
+    Put32(bytes, 14, 40);
+    Put32(bytes, 18, static_cast<std::uint32_t>(width));
+    Put32(bytes, 22, static_cast<std::uint32_t>(height));
+    Put16(bytes, 26, 1);  // planes
+    Put16(bytes, 28, bitsPerPixel);
+    Put32(bytes, 34, static_cast<std::uint32_t>(pixelBytes));
+    return bytes;
+}
+
 Bytes BuildBitmap(const BitmapRecipe& recipe) {
     const std::size_t rowBytes = static_cast<std::size_t>(recipe.width > 0 ? recipe.width : 0) * 3;
     const std::size_t padding = (4 - rowBytes % 4) % 4;
     const std::size_t offset = 54 + recipe.gapBeforePixels;
 
-    Bytes bytes(offset, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
+    Bytes bytes = BitmapHeader(recipe.width, recipe.height);
+    bytes.resize(offset, 0);
     Put32(bytes, 10, recipe.setPixelOffset ? recipe.pixelOffset : static_cast<std::uint32_t>(offset));
-    Put32(bytes, 14, 40);
-    Put32(bytes, 18, static_cast<std::uint32_t>(recipe.width));
-    Put32(bytes, 22, static_cast<std::uint32_t>(recipe.height));
-    Put16(bytes, 26, 1);   // planes
-    Put16(bytes, 28, 24);  // bits per pixel
     Put32(bytes, 46, recipe.coloursUsed);
     for (std::size_t i = 0; i < recipe.gapBeforePixels; ++i) bytes[54 + i] = static_cast<std::uint8_t>(0xA0 + i % 16);
 

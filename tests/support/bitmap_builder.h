@@ -30,6 +30,15 @@ struct BitmapRecipe {
 
 Bytes BuildBitmap(const BitmapRecipe& recipe);
 
+// The 54 bytes that open an uncompressed bitmap of `bitsPerPixel` with a
+// 40-byte header, its pixels right after it: what a writer needs to stream
+// a bitmap too large to build in memory. Sizes above 4 GiB keep their low
+// 32 bits, as a reader takes the pixels' size from the width and height.
+Bytes BitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel = 24);
+
+// Bytes of one row of pixels, padding included.
+std::uint64_t BitmapRowStride(std::int32_t width, std::uint16_t bitsPerPixel = 24);
+
 // A bitmap whose pixels are `width` x `height` triples taken in file order
 // from `pixels`, repeated as needed.
 Bytes BuildBitmap(std::int32_t width, std::int32_t height, const std::vector<PixelTriple>& pixels);
