@@ -2,16 +2,16 @@
 """Draws the README's before-and-after picture of the colour limit,
 docs/colour-limit-before.png and docs/colour-limit-after.png.
 
-It writes a 32 x 24 bitmap of 384 colours, converts it with the project's own
-vorlent-convert (built natively into build/native when no converter is given)
-and draws the sprite as a reader of the BAM V1 layout shows it: the palette
-that begins at the header's palette offset, the frame's width and height, and
-the frame bytes row by row from the top. Both pictures are enlarged 8 times.
+It has the project's vorlent-fixtures write a 32 x 24 bitmap of 384 colours,
+converts it with the project's own vorlent-convert (both built natively into
+build/native when not given) and draws the sprite as a reader of the BAM V1
+layout shows it: the palette that begins at the header's palette offset, the
+frame's width and height, and the frame bytes row by row from the top. Both
+pictures are enlarged 8 times.
 
-    python3 scripts/draw-colour-limit.py [VORLENT-CONVERT]
+    python3 scripts/draw-colour-limit.py [VORLENT-CONVERT VORLENT-FIXTURES]
 
 """
-import colorsys
 import os
 import struct
 import subprocess
@@ -23,21 +23,13 @@ WIDTH, HEIGHT, SCALE = 32, 24, 8
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def colour(x, y_from_top):
-    """Blue, green, red of one pixel: hue across, brightness down."""
-    across = min(x, WIDTH - 1 - x)  # 16 hues, mirrored
-    red, green, blue = colorsys.hsv_to_rgb(across / 16 * 0.8, 0.75, 1.0 - 0.6 * y_from_top / (HEIGHT - 1))
-    return bytes((round(blue * 255), round(green * 255), round(red * 255)))
-
-
-def bitmap():
-    """An uncompressed 24-bit bitmap, rows stored from the bottom."""
-    row_bytes = WIDTH * 3  # a multiple of 4: no row padding
-    pixels = b"".join(colour(x, y) for y in reversed(range(HEIGHT)) for x in range(WIDTH))
-    assert len(pixels) == row_bytes * HEIGHT
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    return header + info + pixels, {(x, y): colour(x, y) for y in range(HEIGHT) for x in range(WIDTH)}
+def bitmap_pixels(data):
+    """(x, y) -> blue, green, red of an uncompressed 24-bit bitmap stored from
+    the bottom."""
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) // 4 * 4
+    return {(x, y): data[offset + (height - 1 - y) * stride + 3 * x:][:3] for y in range(height) for x in range(width)}
 
 
 def sprite_pixels(data):
@@ -72,23 +64,25 @@ def write_png(path, pixels):
                   chunk(b"IEND", b""))
 
 
-def converter():
-    if len(sys.argv) > 1:
-        return sys.argv[1]
+def programs():
+    """vorlent-convert and vorlent-fixtures."""
+    if len(sys.argv) > 2:
+        return sys.argv[1], sys.argv[2]
     build = os.path.join(ROOT, "build", "native")
     subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "vorlent-convert", "-j", "2"], check=True)
-    return os.path.join(build, "cli", "vorlent-convert")
+    subprocess.run(["cmake", "--build", build, "--target", "vorlent-convert", "vorlent-fixtures", "-j", "2"],
+                   check=True)
+    return os.path.join(build, "cli", "vorlent-convert"), os.path.join(build, "tests", "support", "vorlent-fixtures")
 
 
 def main():
-    program = converter()
-    source, before = bitmap()
-    print(f"{len(set(before.values()))} colours in the bitmap")
+    program, fixtures = programs()
     with tempfile.TemporaryDirectory() as folder:
         source_path = os.path.join(folder, "colours.bmp")
-        with open(source_path, "wb") as out:
-            out.write(source)
+        subprocess.run([fixtures, "colour-limit", source_path], check=True)
+        with open(source_path, "rb") as source:
+            before = bitmap_pixels(source.read())
+        print(f"{len(set(before.values()))} colours in the bitmap")
         # Exit status 3: converted, but colours were lost, as this picture shows.
         status = subprocess.run([program, source_path]).returncode
         if status != 3:

@@ -4,6 +4,14 @@
 //                                        that convert, small bitmaps broken
 //                                        in one way each, and small PNG
 //                                        images of every colour type and depth
+//   vorlent-fixtures colour-limit FILE   the README's picture of the colour
+//                                        limit: a 32 x 24 bitmap of 384 colours
+//   vorlent-fixtures transparency-ball FILE
+//                                        the README's picture of transparency:
+//                                        a 24 x 24 PNG image of a ball with a
+//                                        half-transparent rim on nothing
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -168,6 +176,57 @@ std::map<std::string, Bytes> PngImages() {
     return seeds;
 }
 
+// Hue across (mirrored, 16 hues), brightness down: the steps of Python's
+// colorsys.hsv_to_rgb and round(), which drew this picture first, so the
+// README's pictures keep their pixels.
+PixelTriple ColourLimitPixel(std::int32_t x, std::int32_t yFromTop) {
+    const double h = std::min(x, 31 - x) / 16.0 * 0.8;
+    const double s = 0.75;
+    const double v = 1.0 - 0.6 * yFromTop / 23;
+    const int i = static_cast<int>(h * 6.0);
+    const double f = h * 6.0 - i;
+    const double p = v * (1.0 - s);
+    const double q = v * (1.0 - s * f);
+    const double t = v * (1.0 - s * (1.0 - f));
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    const double* c = rgb[i % 6];
+    auto byte = [](double value) { return static_cast<std::uint8_t>(std::nearbyint(value * 255)); };
+    return PixelTriple{byte(c[2]), byte(c[1]), byte(c[0])};
+}
+
+Bytes ColourLimit() {
+    BitmapRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 24;
+    for (std::int32_t y = 23; y >= 0; --y) {  // stored from the bottom
+        std::vector<PixelTriple> row;
+        for (std::int32_t x = 0; x < 32; ++x) row.push_back(ColourLimitPixel(x, y));
+        recipe.rows.push_back(row);
+    }
+    return BuildBitmap(recipe);
+}
+
+// Red, green, blue, alpha: a ball lit from the upper left, a rim of half
+// alpha, nothing around it.
+std::vector<std::uint32_t> BallPixel(std::uint32_t x, std::uint32_t y) {
+    const double distance = std::hypot(x + 0.5 - 12, y + 0.5 - 12);
+    if (distance > 10.5) return {0, 0, 0, 0};
+    if (distance > 9.5) return {90, 30, 140, 128};
+    const double light = std::max(0.0, 1.0 - std::hypot(x - 8.0, y - 8.0) / 14);
+    auto sample = [](double value) { return static_cast<std::uint32_t>(std::nearbyint(value)); };
+    return {sample(120 + 120 * light), sample(40 + 100 * light), sample(160 + 80 * light), 255};
+}
+
+Bytes TransparencyBall() {
+    PngRecipe recipe;
+    recipe.width = 24;
+    recipe.height = 24;
+    recipe.colourType = 6;
+    recipe.deflated = true;
+    recipe.samples = BallPixel;
+    return BuildPng(recipe);
+}
+
 bool WriteAll(const std::string& folder, const std::map<std::string, Bytes>& files) {
     for (const auto& [name, bytes] : files) {
         const std::string path = folder + "/" + name;
@@ -181,18 +240,26 @@ bool WriteAll(const std::string& folder, const std::map<std::string, Bytes>& fil
     return true;
 }
 
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    return WriteAll(folder, {{path.substr(slash + 1), bytes}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "fuzz-seeds") {
-        std::cerr << "usage: vorlent-fixtures fuzz-seeds FOLDER\n";
-        return 2;
-    }
+    const std::string command = argc == 3 ? argv[1] : "";
     try {
-        if (!WriteAll(argv[2], Bitmaps()) || !WriteAll(argv[2], PngImages())) return 1;
+        if (command == "fuzz-seeds") return WriteAll(argv[2], Bitmaps()) && WriteAll(argv[2], PngImages()) ? 0 : 1;
+        if (command == "colour-limit") return WriteFile(argv[2], ColourLimit()) ? 0 : 1;
+        if (command == "transparency-ball") return WriteFile(argv[2], TransparencyBall()) ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "vorlent-fixtures: " << e.what() << "\n";
         return 1;
     }
-    return 0;
+    std::cerr << "usage: vorlent-fixtures fuzz-seeds FOLDER\n"
+                 "       vorlent-fixtures colour-limit FILE\n"
+                 "       vorlent-fixtures transparency-ball FILE\n";
+    return 2;
 }
