@@ -7,17 +7,22 @@
 FORMAT is bmp24 (the default: a sparse bottom-up 24-bit bitmap), bmp32 (the
 same as a 32-bit bitmap) or png (an RGBA PNG image, top row first, written
 in pieces: one row at a time through one zlib stream, so no more than a
-row is ever held). The image is black (in a bitmap the holes of a sparse
-file, so it takes little disk) except for three rows of the file: row 5 runs through 250 colours, the middle row the same
-colours shifted, and the last row starts with a colour seen nowhere before,
-which therefore only reaches the colour table after every other pixel. The
-check reads the head and about fifty rows of the sprite and compares them
-with what those rows must hold.
+row is ever held). The project's vorlent-fixtures writes it: the one the
+benchmark's build folder holds (`cmake --build --preset bench`), or the one
+VORLENT_FIXTURES names. The image is black (in a bitmap the holes of a
+sparse file, so it takes little disk) except for three rows of the file:
+row 5 runs through 250 colours, the middle row the same colours shifted,
+and the last row starts with a colour seen nowhere before, which therefore
+only reaches the colour table after every other pixel. The check reads the
+head and about fifty rows of the sprite and compares them with what those
+rows must hold.
 """
 import os
 import struct
+import subprocess
 import sys
-import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def colour(k):  # 250 colours, neither black nor green
@@ -27,49 +32,12 @@ def colour(k):  # 250 colours, neither black nor green
 LATE_COLOUR = bytes([50, 100, 200])
 
 
-def special_rows(w, h):
-    return {
-        5: [colour(x) for x in range(w)],
-        h // 2: [colour(x + 17) for x in range(w)],
-        h - 1: [LATE_COLOUR] * 3 + [colour(x) for x in range(3, w)],
-    }
-
-
-def make_png(w, h, path):
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-
-    special = special_rows(w, h)
-    black = b'\0' + b'\0\0\0\xff' * w
-    z = zlib.compressobj(6)
-    with open(path, 'xb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)))
-        pending = b''
-        for r in range(h):
-            row = black if r not in special else b'\0' + b''.join(c[::-1] + b'\xff' for c in special[r])
-            pending += z.compress(row)
-            if len(pending) >= 1 << 20:
-                f.write(chunk(b'IDAT', pending))
-                pending = b''
-        f.write(chunk(b'IDAT', pending + z.flush()) + chunk(b'IEND', b''))
-
-
 def make(w, h, path, kind='bmp24'):
-    if kind == 'png':
-        return make_png(w, h, path)
-    depth = 32 if kind == 'bmp32' else 24
-    size = depth // 8
-    stride = (w * size + 3) // 4 * 4
-    pad = b'\0' if depth == 32 else b''
-    rows = {r: b''.join(c + pad for c in row) for r, row in special_rows(w, h).items()}
-    with open(path, 'xb') as f:
-        # Sizes above 4 GiB keep their low 32 bits; the converter does not use them.
-        f.write(b'BM' + struct.pack('<IHHIIiiHHIIiiII', (54 + stride * h) & 0xFFFFFFFF, 0, 0, 54, 40, w, h, 1, depth,
-                                    0, (stride * h) & 0xFFFFFFFF, 0, 0, 0, 0))
-        for r, data in sorted(rows.items()):
-            f.seek(54 + r * stride)
-            f.write(data + b'\0' * (stride - size * w))
-        f.truncate(54 + stride * h)
+    """The image comes from the project's vorlent-fixtures (VORLENT_FIXTURES,
+    or the one the benchmark's build folder holds)."""
+    fixtures = os.environ.get('VORLENT_FIXTURES') or os.path.join(ROOT, 'build', 'bench', 'tests', 'support',
+                                                                   'vorlent-fixtures')
+    subprocess.run([fixtures, 'huge-image', str(w), str(h), path, kind], check=True)
 
 
 def check(w, h, path, kind='bmp24'):

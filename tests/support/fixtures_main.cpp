@@ -10,11 +10,19 @@
 //                                        the README's picture of transparency:
 //                                        a 24 x 24 PNG image of a ball with a
 //                                        half-transparent rim on nothing
+//   vorlent-fixtures huge-image WIDTH HEIGHT FILE bmp24|bmp32|png
+//                                        a picture too large to hold, written
+//                                        in pieces: black but for three rows
+//                                        (bench/huge_bitmap.py checks them)
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -227,6 +235,90 @@ Bytes TransparencyBall() {
     return BuildPng(recipe);
 }
 
+// The huge picture's rows that are not black, by row of the file: row 5 runs
+// through 250 colours, the middle row the same shifted, and the last row
+// starts with a colour seen nowhere before, so it reaches the colour table
+// after every other pixel. A later row wins where they meet.
+std::map<std::uint64_t, std::vector<PixelTriple>> HugeImageRows(std::uint32_t width, std::uint32_t height) {
+    auto colour = [](std::uint32_t k) { return PixelTriple{static_cast<std::uint8_t>(k % 250 + 1), 7, 9}; };
+    std::map<std::uint64_t, std::vector<PixelTriple>> rows;
+    for (const std::uint32_t shift : {0u, 17u}) {
+        std::vector<PixelTriple>& row = rows[shift == 0 ? 5 : height / 2];
+        row.clear();
+        for (std::uint32_t x = 0; x < width; ++x) row.push_back(colour(x + shift));
+    }
+    std::vector<PixelTriple>& last = rows[height - 1];
+    last.clear();
+    for (std::uint32_t x = 0; x < width; ++x) last.push_back(x < 3 ? PixelTriple{50, 100, 200} : colour(x));
+    return rows;
+}
+
+// A sparse bitmap: only the header and the rows that are not black are
+// written, the rest are holes of the file.
+void WriteHugeBitmap(std::uint32_t width, std::uint32_t height, std::uint16_t bits, const std::string& path) {
+    const std::uint64_t stride = BitmapRowStride(static_cast<std::int32_t>(width), bits);
+    std::ofstream out(path, std::ios::binary);
+    const Bytes header = BitmapHeader(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bits);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    for (const auto& [r, pixels] : HugeImageRows(width, height)) {
+        Bytes row;
+        for (const PixelTriple& p : pixels) {
+            row.insert(row.end(), {p.blue, p.green, p.red});
+            if (bits == 32) row.push_back(0);
+        }
+        row.resize(static_cast<std::size_t>(stride), 0);
+        out.seekp(static_cast<std::streamoff>(54 + r * stride));
+        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+    }
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    out.close();
+    std::filesystem::resize_file(path, 54 + stride * height);
+}
+
+// An RGBA PNG image deflated a row at a time through one stream, in image
+// data chunks of about a mebibyte, so no more than a row is ever held.
+void WriteHugePng(std::uint32_t width, std::uint32_t height, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&out](const Bytes& bytes) {
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    put(PngHead(width, height, 8, 6));
+    const auto special = HugeImageRows(width, height);
+    z_stream stream{};
+    if (deflateInit(&stream, 6) != Z_OK) throw std::runtime_error("zlib cannot start");
+    Bytes pending;
+    auto deflate = [&stream, &pending](Bytes& row, int flush) {
+        stream.next_in = row.data();
+        stream.avail_in = static_cast<uInt>(row.size());
+        std::uint8_t buffer[1 << 16];
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            ::deflate(&stream, flush);
+            pending.insert(pending.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    for (std::uint64_t r = 0; r < height; ++r) {
+        Bytes row{0};  // filter type: none
+        const auto found = special.find(r);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const PixelTriple p = found == special.end() ? PixelTriple{0, 0, 0} : found->second[x];
+            row.insert(row.end(), {p.red, p.green, p.blue, 0xFF});
+        }
+        deflate(row, Z_NO_FLUSH);
+        if (pending.size() >= 1u << 20) {
+            put(PngChunk("IDAT", pending));
+            pending.clear();
+        }
+    }
+    Bytes none;
+    deflate(none, Z_FINISH);
+    deflateEnd(&stream);
+    put(PngChunk("IDAT", pending));
+    put(PngChunk("IEND", {}));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 bool WriteAll(const std::string& folder, const std::map<std::string, Bytes>& files) {
     for (const auto& [name, bytes] : files) {
         const std::string path = folder + "/" + name;
@@ -249,8 +341,17 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc == 3 ? argv[1] : "";
+    const std::string command = argc == 3 || argc == 6 ? argv[1] : "";
     try {
+        if (command == "huge-image" && argc == 6) {
+            const std::string kind = argv[5];
+            const auto width = static_cast<std::uint32_t>(std::stoul(argv[2]));
+            const auto height = static_cast<std::uint32_t>(std::stoul(argv[3]));
+            if (std::filesystem::exists(argv[4])) throw std::runtime_error(std::string(argv[4]) + " exists");
+            if (kind == "png") WriteHugePng(width, height, argv[4]);
+            if (kind == "bmp24" || kind == "bmp32") WriteHugeBitmap(width, height, kind == "bmp24" ? 24 : 32, argv[4]);
+            if (kind == "png" || kind == "bmp24" || kind == "bmp32") return 0;
+        }
         if (command == "fuzz-seeds") return WriteAll(argv[2], Bitmaps()) && WriteAll(argv[2], PngImages()) ? 0 : 1;
         if (command == "colour-limit") return WriteFile(argv[2], ColourLimit()) ? 0 : 1;
         if (command == "transparency-ball") return WriteFile(argv[2], TransparencyBall()) ? 0 : 1;
@@ -260,6 +361,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "usage: vorlent-fixtures fuzz-seeds FOLDER\n"
                  "       vorlent-fixtures colour-limit FILE\n"
-                 "       vorlent-fixtures transparency-ball FILE\n";
+                 "       vorlent-fixtures transparency-ball FILE\n"
+                 "       vorlent-fixtures huge-image WIDTH HEIGHT FILE bmp24|bmp32|png\n";
     return 2;
 }
