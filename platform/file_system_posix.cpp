@@ -8,11 +8,8 @@
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
-#include "platform/file_identity.h"
-#include "platform/file_moves.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
-#include "platform/stat_identity.h"
+#include "platform/file_system.h"
+#include "platform/file_system_posix.h"
 
 namespace vorlent {
 

@@ -2,11 +2,8 @@
 #include <windows.h>
 
 #include "platform/exceptions.h"
-#include "platform/file_identity.h"
-#include "platform/file_moves.h"
-#include "platform/folders.h"
-#include "platform/handle_identity.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
+#include "platform/file_system_win32.h"
 #include "platform/utf16.h"
 
 namespace vorlent {

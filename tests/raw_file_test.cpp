@@ -6,9 +6,7 @@
 #include <functional>
 
 #include "platform/exceptions.h"
-#include "platform/file_moves.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 #include "platform/replacement_file.h"
 #include "tests/support/raised_code.h"
