@@ -80,13 +80,10 @@ FileIdentity IdentityOfPath(const std::string& path);
 // was read may mix two versions of the file. Called after the last read.
 void CheckUnchangedSinceOpened(const RawFile& source);
 
-// Moving and removing whole files by path.
+// Moving whole files by path.
 
 // Moves `from` over `to`, replacing it in one step, written through to disk.
 // On failure both files stay as they were.
 void MoveFileOver(const std::string& from, const std::string& to);
-
-// Deletes a file; raises on failure.
-void RemoveFile(const std::string& path);
 
 }  // namespace vorlent

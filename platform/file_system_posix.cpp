@@ -63,10 +63,6 @@ void MoveFileOver(const std::string& from, const std::string& to) {
     }
 }
 
-void RemoveFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) Raise(path);
-}
-
 FileIdentity IdentityOf(const RawFile& file) {
     struct stat info;
     if (!file.IsOpen() || ::fstat(static_cast<int>(file.Handle()), &info) != 0) return FileIdentity();

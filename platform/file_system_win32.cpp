@@ -71,10 +71,6 @@ void MoveFileOver(const std::string& from, const std::string& to) {
     }
 }
 
-void RemoveFile(const std::string& path) {
-    if (!DeleteFileW(Utf16FromUtf8(path).c_str())) RaiseLastError();
-}
-
 FileIdentity IdentityOf(const RawFile& file) {
     if (!file.IsOpen()) return FileIdentity();
     return IdentityOfHandle(reinterpret_cast<HANDLE>(file.Handle()));
