@@ -25,7 +25,7 @@
 #include "conversion/colour_table.h"
 #include "conversion/conversion_run.h"
 #include "conversion/frame_file.h"
-#include "platform/file_moves.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 
 namespace vorlent::bench {

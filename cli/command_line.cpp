@@ -12,9 +12,7 @@
 #include "conversion/sprite_reader.h"
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
-#include "platform/file_identity.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 
 namespace vorlent {
 

@@ -5,7 +5,7 @@
 
 #include "conversion/bitmap_reader.h"
 #include "platform/exceptions.h"
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/replacement_file.h"
 
 namespace vorlent {

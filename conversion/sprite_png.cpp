@@ -7,7 +7,7 @@
 
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {

@@ -2,8 +2,7 @@
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 
 namespace vorlent {
 

@@ -8,11 +8,8 @@
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
-#include "platform/file_identity.h"
-#include "platform/file_moves.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
-#include "platform/stat_identity.h"
+#include "platform/file_system.h"
+#include "platform/file_system_posix.h"
 
 namespace vorlent {
 
@@ -64,10 +61,6 @@ void MoveFileOver(const std::string& from, const std::string& to) {
         ::fsync(dir);
         ::close(dir);
     }
-}
-
-void RemoveFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) Raise(path);
 }
 
 FileIdentity IdentityOf(const RawFile& file) {

@@ -2,11 +2,8 @@
 #include <windows.h>
 
 #include "platform/exceptions.h"
-#include "platform/file_identity.h"
-#include "platform/file_moves.h"
-#include "platform/folders.h"
-#include "platform/handle_identity.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
+#include "platform/file_system_win32.h"
 #include "platform/utf16.h"
 
 namespace vorlent {
@@ -72,10 +69,6 @@ void MoveFileOver(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         RaiseLastError();
     }
-}
-
-void RemoveFile(const std::string& path) {
-    if (!DeleteFileW(Utf16FromUtf8(path).c_str())) RaiseLastError();
 }
 
 FileIdentity IdentityOf(const RawFile& file) {

@@ -9,8 +9,8 @@
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
+#include "platform/file_system_posix.h"
 #include "platform/raw_file.h"
-#include "platform/stat_identity.h"
 
 namespace vorlent {
 

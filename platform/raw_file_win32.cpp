@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
-#include "platform/handle_identity.h"
+#include "platform/file_system_win32.h"
 #include "platform/raw_file.h"
 #include "platform/utf16.h"
 

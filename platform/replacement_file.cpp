@@ -3,8 +3,7 @@
 #include "platform/replacement_file.h"
 
 #include "platform/exceptions.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 
 namespace vorlent {
 

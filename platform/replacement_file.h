@@ -6,7 +6,7 @@
 
 #include "platform/background_flush.h"
 #include "platform/byte_sink.h"
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 #include "platform/replacement_steps.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 
 namespace vorlent::replacement_steps {

@@ -14,8 +14,8 @@
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
+#include "platform/file_system_posix.h"
 #include "platform/replacement_steps.h"
-#include "platform/stat_identity.h"
 
 namespace vorlent {
 

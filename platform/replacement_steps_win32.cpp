@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/exceptions.h"
-#include "platform/handle_identity.h"
+#include "platform/file_system_win32.h"
 #include "platform/replacement_steps.h"
 #include "platform/utf16.h"
 

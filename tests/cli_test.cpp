@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
-#include "platform/folders.h"
+#include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"

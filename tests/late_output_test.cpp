@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"

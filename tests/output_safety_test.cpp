@@ -14,8 +14,7 @@
 
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 #include "platform/replacement_file.h"
 #include "platform/replacement_steps.h"

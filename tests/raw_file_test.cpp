@@ -6,9 +6,7 @@
 #include <functional>
 
 #include "platform/exceptions.h"
-#include "platform/file_moves.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 #include "platform/replacement_file.h"
 #include "tests/support/raised_code.h"
@@ -73,9 +71,9 @@ TEST(RawFile, MoveOverReplacesAndRemoveDeletes) {
     const std::string to = folder.Write("to", {2, 2});
     MoveFileOver(from, to);
     EXPECT_EQ(test::ReadWholeFile(to), test::Bytes{1});
-    RemoveFile(to);
+    test::RemoveFile(to);
     EXPECT_TRUE(folder.Listing().empty());
-    EXPECT_EQ(CodeRaisedBy([&] { RemoveFile(to); }), 2);
+    EXPECT_EQ(CodeRaisedBy([&] { test::RemoveFile(to); }), 2);
 }
 
 TEST(ForceDirectories, CreatesTheChainOutermostFirstAndStopsAtAFile) {

@@ -6,10 +6,19 @@
 #include <fstream>
 #include <stdexcept>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/utf16.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errno_codes.h"
 #endif
+#include "platform/exceptions.h"
 
 namespace vorlent::test {
 
@@ -68,6 +77,14 @@ Bytes ReadWholeFile(const std::string& path) {
 
 std::string SampleFile(const std::string& relativePath) {
     return std::string(VORLENT_SAMPLES_DIR) + relativePath;
+}
+
+void RemoveFile(const std::string& path) {
+#ifdef _WIN32
+    if (!DeleteFileW(Utf16FromUtf8(path).c_str())) throw EInOutError(static_cast<int>(GetLastError()));
+#else
+    if (::unlink(path.c_str()) != 0) throw EInOutError(CodeFromErrno(errno, path));
+#endif
 }
 
 }  // namespace vorlent::test

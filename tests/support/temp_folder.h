@@ -32,6 +32,10 @@ private:
 
 Bytes ReadWholeFile(const std::string& path);
 
+// Deletes a file through the system's own call; raises EInOutError with the
+// code the file layer would report.
+void RemoveFile(const std::string& path);
+
 // Folder of the copied sample bitmaps, as the file layer takes it.
 std::string SampleFile(const std::string& relativePath);
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {

@@ -1,9 +1,24 @@
+// The portable part of the file system: paths split at their delimiters,
+// the folder chain made outermost first, and the check that a source did
+// not change while it was read.
+#include "platform/file_system.h"
+
 #include <vector>
 
-#include "platform/folders.h"
-#include "platform/paths.h"
+#include "platform/exceptions.h"
 
 namespace vorlent {
+
+std::string FolderOf(const std::string& path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsPathDelimiter(path[i - 1])) return path.substr(0, i);
+    }
+    return std::string();
+}
+
+std::string NameOf(const std::string& path) {
+    return path.substr(FolderOf(path).size());
+}
 
 namespace {
 
@@ -52,6 +67,12 @@ void ForceDirectories(const std::string& path) {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         folder.assign(path, 0, *it);
         (void)CreateDirectoryQuietly(folder);
+    }
+}
+
+void CheckUnchangedSinceOpened(const RawFile& source) {
+    if (source.StampWhenOpened().known && source.Stamp() != source.StampWhenOpened()) {
+        throw EInOutError(io_code::kSourceChanged);
     }
 }
 
