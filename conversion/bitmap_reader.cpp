@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "conversion/image_errors.h"
 #include "conversion/little_endian.h"
 #include "conversion/pixel_conversion.h"
 #include "platform/exceptions.h"

@@ -11,6 +11,7 @@
 
 #include "conversion/colour_table.h"
 #include "conversion/frame_size.h"
+#include "conversion/image_errors.h"
 #include "conversion/pixel_rows.h"
 #include "platform/byte_source.h"
 

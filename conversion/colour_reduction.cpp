@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "conversion/frame_file.h"
+#include "conversion/image_errors.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/colour_table.h"
+#include "conversion/image_errors.h"
 #include "conversion/pixel_conversion.h"
 #include "conversion/pixel_rows.h"
 #include "platform/byte_sink.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/image_errors.h"
 #include "conversion/little_endian.h"
 #include "conversion/run_length_rows.h"
 #include "platform/exceptions.h"

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "conversion/bitmap_reader.h"
+#include "conversion/image_errors.h"
 #include "conversion/pixel_rows.h"
 #include "platform/byte_source.h"
 

@@ -4,6 +4,7 @@
 
 #include "conversion/bitmap_reader.h"
 #include "conversion/depth_bitmap_decoder.h"
+#include "conversion/image_errors.h"
 #include "conversion/png_decoder.h"
 #include "platform/exceptions.h"
 

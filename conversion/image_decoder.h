@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "conversion/image_errors.h"
 #include "conversion/pixel_rows.h"
 #include "platform/byte_source.h"
 

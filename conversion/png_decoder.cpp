@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "conversion/image_errors.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

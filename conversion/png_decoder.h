@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "conversion/image_errors.h"
 #include "conversion/pixel_rows.h"
 #include "platform/byte_source.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/image_errors.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/image_errors.h"
 #include "conversion/little_endian.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "conversion/conversion_run.h"
+#include "conversion/image_errors.h"
 #include "conversion/image_file_conversion.h"
 #include "platform/exceptions.h"
 #include "tests/refusal.h"

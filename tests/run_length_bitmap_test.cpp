@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/image_decoder.h"
+#include "conversion/image_errors.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
 #include "tests/support/bitmap_builder.h"
