@@ -152,16 +152,28 @@ std::uint32_t ChannelValue(std::uint32_t pixel, std::uint32_t mask) {
     return static_cast<std::uint32_t>((value * 255 + most / 2) / most);
 }
 
+// The header fields both bitmap oracles read, taken from where the file
+// format lays them down (widened where they enter sums of sizes).
+struct BitmapFields {
+    std::uint64_t offset;
+    std::uint32_t infoSize;
+    std::uint64_t width;
+    std::uint32_t rawHeight;
+    std::uint32_t depth;
+    std::uint32_t compression;
+    std::uint64_t dataSize;
+    std::uint32_t used;
+};
+
+BitmapFields ReadBitmapFields(const std::uint8_t* data) {
+    return {Get32(data + 10), Get32(data + 14), Get32(data + 18), Get32(data + 22),
+            Get16(data + 28), Get32(data + 30), Get32(data + 34), Get32(data + 46)};
+}
+
 // A bitmap of 1, 4, 8, 16 or 32 bits that converted, its pixels read from
 // its fields as the file format lays them down.
 Pixels DepthPixels(const std::uint8_t* data, std::size_t size) {
-    const std::uint64_t offset = Get32(data + 10);
-    const std::uint32_t infoSize = Get32(data + 14);
-    const std::uint64_t width = Get32(data + 18);
-    const std::uint32_t rawHeight = Get32(data + 22);
-    const std::uint32_t depth = Get16(data + 28);
-    const std::uint32_t compression = Get32(data + 30);
-    const std::uint32_t used = Get32(data + 46);
+    const auto [offset, infoSize, width, rawHeight, depth, compression, dataSize, used] = ReadBitmapFields(data);
     Pixels pixels;
     pixels.bottomUp = rawHeight < 0x80000000u;
     const std::uint64_t height = pixels.bottomUp ? rawHeight : 0x100000000u - rawHeight;
@@ -210,13 +222,9 @@ bool IsRunLengthBitmap(const std::uint8_t* data, std::size_t size) {
 // of palette indices (0 where the data skips) by walking its pairs: any
 // run, delta or data the reader should have refused breaks the promise.
 Pixels RunLengthPixels(const std::uint8_t* data, std::size_t size) {
-    const std::uint64_t offset = Get32(data + 10);
-    const std::uint32_t infoSize = Get32(data + 14);
-    const std::uint64_t width = Get32(data + 18);
-    const std::uint32_t rawHeight = Get32(data + 22);
-    const std::uint32_t depth = Get16(data + 28);
-    const std::uint64_t dataSize = Get32(data + 34);
-    const std::uint32_t used = Get32(data + 46);
+    const auto [offset, infoSize, fieldWidth, rawHeight, depth, compression, dataSize, used] = ReadBitmapFields(data);
+    // A structured binding cannot be captured by a lambda before C++20.
+    const std::uint64_t width = fieldWidth;
     if (rawHeight >= 0x80000000u) Broken("a top-down run-length coded bitmap converted");
     const std::uint64_t height = rawHeight;
     if (offset + dataSize > size) Broken("run-length data beyond the file converted");
