@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "cli/sprite_info.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Every option, once: the parser takes them from here and the help lists
 // them from here, so the two cannot disagree.
-enum class OptionId { kOutput, kOutputDir, kStrict, kReduce, kColours, kDither, kInfo, kHelp, kVersion };
+enum class OptionId { kOutput, kOutputDir, kForce, kStrict, kReduce, kColours, kDither, kInfo, kHelp, kVersion };
 
 struct OptionSpec {
     OptionId id;
@@ -31,10 +32,14 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {OptionId::kOutput, "-o", "OUTPUT",
-     "write the sprite file to OUTPUT (one SOURCE only); an existing folder: into it, named after the source"},
+     "write the output to OUTPUT (one SOURCE only), replacing a file there; an existing folder: into it, named "
+     "after the source"},
     {OptionId::kOutputDir, "-d, --output-dir", "FOLDER",
-     "write each sprite file into FOLDER (made when missing), named after its source with the extension \".bam\"; "
-     "without -o or -d each goes beside its source"},
+     "write each output into FOLDER (made when missing), named after its source; without -o or -d each goes beside "
+     "its source"},
+    {OptionId::kForce, "-f, --force", nullptr,
+     "let an output named after its source replace whatever file has its name; without it only an older sprite "
+     "file is replaced. Never a source of the run, nor a folder"},
     {OptionId::kStrict, "--strict", nullptr,
      "accept only what the window accepts, an uncompressed 24-bit bitmap, and answer everything else as the window "
      "does"},
@@ -72,8 +77,11 @@ const char kSynopsis[] =
     "is 0 becomes place 0; every other pixel keeps its exact colour.\n"
     "\n"
     "A SOURCE that is itself a sprite file converts the other way: each frame\n"
-    "becomes a PNG image (\"pic.bam\" gives \"pic.png\", or \"pic-0.png\",\n"
-    "\"pic-1.png\", ... for several frames), its transparent colour transparent.\n"
+    "becomes a PNG image, its transparent colour transparent, in a new folder\n"
+    "named after the sprite (\"pic.bam\" gives \"pic.frames/pic.png\", or\n"
+    "\"pic.frames/pic-0.png\", \"pic-1.png\", ... for several frames), which\n"
+    "appears with all its pictures or not at all; -o names the folder, or with\n"
+    "a name ending in \".png\" the picture of a sprite of one frame.\n"
     "\n";
 
 const char kDetails[] =
@@ -82,9 +90,11 @@ const char kDetails[] =
     "(cause)\": the window's German message, then why in English (\"OUTPUT: ...\"\n"
     "when writing the output failed; under --strict the message alone), and the\n"
     "other sources are still converted; a run of several sources ends with one\n"
-    "summary line on standard output. An older output is replaced only by a\n"
-    "complete new one, and only if it is a regular file; a source whose output\n"
-    "another source of the same run has written fails. Without --reduce, colours\n"
+    "summary line on standard output. An output never replaces a source of the\n"
+    "run, a folder, or, unless named by -o or allowed by --force, any file but\n"
+    "an older sprite file; such a source fails, and so does one whose output\n"
+    "another source of the same run has written. An older output is replaced\n"
+    "only by a complete new one. Without --reduce, colours\n"
     "that do not fit in the table are reported as a warning; their pixels become\n"
     "place 0 and show as transparent. Opaque pure green pixels show as\n"
     "transparent too, and are reported as a warning. Partly transparent pixels\n"
@@ -243,18 +253,6 @@ struct RunTally {
     std::size_t failed = 0;
 };
 
-// `name` in `folder`, whatever the folder's path ends with.
-std::string InFolder(const std::string& folder, const std::string& path) {
-#ifdef _WIN32
-    const char separator = '\\';
-#else
-    const char separator = '/';
-#endif
-    const std::string name = NameOf(path);
-    if (IsPathDelimiter(folder.back())) return folder + name;
-    return folder + separator + name;
-}
-
 // --info: each sprite described on `out`, each failure on `err`.
 int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err) {
     int status = kExitConverted;
@@ -275,6 +273,231 @@ int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, 
     return status;
 }
 
+// What the options of a run say about its outputs.
+struct RunSettings {
+    std::optional<std::string> output;
+    std::optional<std::string> outputDir;
+    bool strict = false;
+    bool reduce = false;
+    bool force = false;
+    ReductionOptions reduction;
+    FileConverter convert = nullptr;
+};
+
+// What one source becomes, decided for every source before any is
+// converted, so that no output can be a source of the same run.
+struct PlannedOutput {
+    enum class Kind { kSprite, kPicturesFolder, kPicture };
+    std::string source;
+    std::string target;
+    Kind kind = Kind::kSprite;
+    ReplacePermit permit;
+    // Set when the source is refused before it is converted.
+    std::optional<FailureReport> refused;
+};
+
+bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".png";
+}
+
+// The sources of a run by identity and by stamp, to tell whether an output
+// would be one of them, however its path is spelled.
+class RunSources {
+public:
+    explicit RunSources(const std::vector<std::string>& sources) {
+        for (const std::string& source : sources) {
+            const FileIdentity identity = IdentityOfPath(source);
+            if (!identity.known) {
+                byPath_.emplace(source, source);
+                continue;
+            }
+            byIdentity_.emplace(std::make_pair(identity.volume, identity.index), source);
+            if (identity.stamp.known) {
+                const FileStamp& stamp = identity.stamp;
+                byStamp_.emplace(std::make_tuple(stamp.size, stamp.modified, stamp.changed), source);
+            }
+        }
+    }
+
+    // The source that `target` may be (MayBeSameFile), or nullptr.
+    const std::string* Find(const std::string& target) const {
+        if (const auto path = byPath_.find(target); path != byPath_.end()) return &path->second;
+        const FileIdentity identity = IdentityOfPath(target);
+        if (!identity.known) return nullptr;
+        if (const auto same = byIdentity_.find({identity.volume, identity.index}); same != byIdentity_.end()) {
+            return &same->second;
+        }
+        if (!identity.stamp.known) return nullptr;
+        const FileStamp& stamp = identity.stamp;
+        const auto alike = byStamp_.find(std::make_tuple(stamp.size, stamp.modified, stamp.changed));
+        return alike == byStamp_.end() ? nullptr : &alike->second;
+    }
+
+private:
+    std::map<std::string, std::string> byPath_;  // sources the system could not tell, by their spelling
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> byIdentity_;
+    std::map<std::tuple<std::uint64_t, std::int64_t, std::int64_t>, std::string> byStamp_;
+};
+
+// Names every source's output and refuses, before anything is converted,
+// a source whose output would be another source of the run.
+std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, const RunSettings& settings) {
+    const RunSources runSources(sources);
+    std::vector<PlannedOutput> plan;
+    plan.reserve(sources.size());
+    for (const std::string& source : sources) {
+        PlannedOutput planned;
+        planned.source = source;
+        if (DirectoryExists(source)) {
+            planned.refused = Report(EInOutError(io_code::kIsAFolder));
+            plan.push_back(std::move(planned));
+            continue;
+        }
+        // A sprite file converts the other way, to a PNG image of each frame.
+        const bool sprite = !settings.strict && LooksLikeSpriteFile(source);
+        const std::string named = sprite ? PicturesFolderBeside(source) : OutputBesideSource(source, ".bam");
+        if (settings.output) {
+            planned.target = *settings.output;
+        } else if (settings.outputDir) {
+            planned.target = InFolder(*settings.outputDir, NameOf(named));
+        } else {
+            planned.target = named;
+        }
+        if (!sprite) {
+            planned.kind = PlannedOutput::Kind::kSprite;
+        } else if (settings.output && EndsWithPng(*settings.output)) {
+            planned.kind = PlannedOutput::Kind::kPicture;
+        } else {
+            planned.kind = PlannedOutput::Kind::kPicturesFolder;
+        }
+        // A name the user gave is theirs to replace; one the program chose
+        // replaces only an older output, unless --force says otherwise.
+        planned.permit = settings.output || settings.force ? ReplacePermit::AnyFile() : OlderSpriteFilesOnly();
+        // The output's own source is refused as the output by the
+        // replacement itself, whatever its spelling; any other source of
+        // the run here.
+        const std::string* other = runSources.Find(planned.target);
+        if (other && *other != source) {
+            planned.refused = Report(EInOutError(
+                io_code::kOutputIsSource, "its output " + Printable(planned.target) + " is " + Printable(*other) +
+                                              ", another source of this run; -o or -d writes elsewhere"));
+        }
+        plan.push_back(std::move(planned));
+    }
+    return plan;
+}
+
+// Each output written so far, by its path and by its identity, with its
+// source: a later source whose output is one of them ("pic.bmp pic.dib")
+// would silently replace it. Looked up, not scanned, so a batch takes time
+// in proportion to its sources.
+class WrittenOutputs {
+public:
+    void Remember(const std::string& target, const std::string& source) {
+        paths_.emplace(target, source);
+        const FileIdentity identity = IdentityOfPath(target);
+        if (identity.known) files_.emplace(std::make_pair(identity.volume, identity.index), source);
+    }
+
+    // The source whose output `target` already is, or nullptr.
+    const std::string* Find(const std::string& target) const {
+        if (const auto byPath = paths_.find(target); byPath != paths_.end()) return &byPath->second;
+        const FileIdentity identity = IdentityOfPath(target);
+        if (!identity.known) return nullptr;
+        const auto byFile = files_.find({identity.volume, identity.index});
+        return byFile == files_.end() ? nullptr : &byFile->second;
+    }
+
+private:
+    std::map<std::string, std::string> paths_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> files_;
+};
+
+// Writes the warnings of a picture converted into a sprite; the source's
+// status: converted, or converted with colours lost.
+int ReportPictureConverted(const ConversionSummary& summary, const PlannedOutput& planned, RunTally& tally,
+                           std::ostream& err) {
+    const std::string& source = planned.source;
+    const std::string& target = planned.target;
+    int status = kExitConverted;
+    const bool greenWarned = WarnOfGreenMadeTransparent(err, source, target, summary.greenPixelsMadeTransparent);
+    if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0 || greenWarned) ++tally.withWarnings;
+    if (summary.unplacedColours > 0) {
+        const bool one = summary.unplacedColours == 1;
+        err << Printable(source) << ": warning: " << Counted(summary.unplacedColours, "colour", "colours") << " ("
+            << Counted(summary.unplacedPixels, "pixel", "pixels") << ", "
+            << ShareOf(summary.unplacedPixels, summary.pixels) << " of the picture) did not fit in the colour table of "
+            << Printable(target) << " and " << (one ? "shows" : "show")
+            << " its first colour, pure green, transparent; --reduce fits them in\n";
+        status = kExitColoursLost;
+    }
+    if (summary.partlyTransparentPixels > 0) {
+        const bool one = summary.partlyTransparentPixels == 1;
+        err << Printable(source) << ": warning: "
+            << Counted(summary.partlyTransparentPixels, "partly transparent pixel", "partly transparent pixels")
+            << (one ? " keeps its" : " keep their") << " full colour in " << Printable(target) << "\n";
+    }
+    return status;
+}
+
+// Takes a sprite apart into its pictures; warns of what has none.
+void ConvertSpriteSource(const PlannedOutput& planned, RunTally& tally, std::ostream& err) {
+    const std::string& source = planned.source;
+    if (planned.kind == PlannedOutput::Kind::kPicture) {
+        ConvertSpriteToPng(source, planned.target);
+        return;
+    }
+    const SpritePictures pictures = ConvertSpriteToPictures(source, planned.target);
+    if (pictures.written.empty()) {
+        err << Printable(source) << ": warning: the sprite file has no frame with pixels; nothing written\n";
+        ++tally.withWarnings;
+    } else if (pictures.emptyFrames > 0) {
+        err << Printable(source) << ": warning: "
+            << Counted(pictures.emptyFrames, "frame has no pixels and no picture",
+                       "frames have no pixels and no picture")
+            << " in " << Printable(planned.target) << "\n";
+        ++tally.withWarnings;
+    }
+}
+
+// Converts one source as planned, reporting on `err`; its status.
+int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, WrittenOutputs& written, RunTally& tally,
+               std::ostream& err) {
+    const std::string& source = planned.source;
+    const auto failed = [&](const FailureReport& failure) {
+        err << FailureLine(failure.fileName.empty() ? source : failure.fileName, failure, settings.strict);
+        ++tally.failed;
+        return kExitSomeFailed;
+    };
+    if (planned.refused) return failed(*planned.refused);
+    if (const std::string* earlier = written.Find(planned.target)) {
+        const EInOutError again(io_code::kWrittenThisRun, Printable(planned.target) + " was already written from " +
+                                                              Printable(*earlier) + " in this run; not replaced");
+        return failed(Report(again));
+    }
+    try {
+        if (planned.kind != PlannedOutput::Kind::kSprite) {
+            ConvertSpriteSource(planned, tally, err);
+            written.Remember(planned.target, source);
+            ++tally.converted;
+            return kExitConverted;
+        }
+        // Under --strict, exactly the window's conversion and answers.
+        const ConversionSummary summary =
+            settings.strict   ? ConvertBitmapFile(source, planned.target, planned.permit)
+            : settings.reduce ? ConvertImageFileReduced(source, planned.target, settings.reduction, planned.permit)
+                              : settings.convert(source, planned.target, planned.permit);
+        written.Remember(planned.target, source);
+        ++tally.converted;
+        return ReportPictureConverted(summary, planned, tally, err);
+    } catch (...) {
+        return failed(ReportCurrentException());
+    }
+}
+
 }  // namespace
 
 std::string OutputBesideSource(const std::string& sourcePath, const std::string& extension) {
@@ -293,6 +516,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     bool reduce = false;
     ReductionOptions reduction;
     bool info = false;
+    bool force = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -328,6 +552,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                               "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n" VORLENT_LICENCE
                               "\n" VORLENT_WARRANTY "\n");
             case OptionId::kStrict: strict = true; break;
+            case OptionId::kForce: force = true; break;
             case OptionId::kReduce: reduce = true; break;
             case OptionId::kDither:
                 reduce = true;
@@ -358,8 +583,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (output && outputDir) return UsageError(err, "-o and -d do not go together");
     if (strict && reduce) return UsageError(err, "--strict and --reduce do not go together");
     if (info) {
-        if (output || outputDir || strict || reduce) {
-            return UsageError(err, "--info writes nothing and takes neither -o, -d, --strict nor --reduce");
+        if (output || outputDir || strict || reduce || force) {
+            return UsageError(err, "--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce");
         }
         return DescribeSprites(sources, out, err);
     }
@@ -370,85 +595,24 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (output && sources.size() > 1) return UsageError(err, "-o allows one source only");
 
+    RunSettings settings;
+    settings.output = output;
+    settings.outputDir = outputDir;
+    settings.strict = strict;
+    settings.reduce = reduce;
+    settings.force = force;
+    settings.reduction = reduction;
+    settings.convert = convert;
+    const std::vector<PlannedOutput> plan = PlanOutputs(sources, settings);
+
     int status = kExitConverted;
-    // Each output written so far, by its path and by its identity, with its
-    // source: a later source whose output is one of them ("pic.bmp
-    // pic.dib") would silently replace it. Looked up, not scanned, so a
-    // batch takes time in proportion to its sources.
-    std::map<std::string, std::string> writtenPaths;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> writtenFiles;
-    const auto remember = [&](const std::string& target, const std::string& source) {
-        writtenPaths.emplace(target, source);
-        const FileIdentity identity = IdentityOfPath(target);
-        if (identity.known) writtenFiles.emplace(std::make_pair(identity.volume, identity.index), source);
-    };
+    WrittenOutputs written;
     RunTally tally;
-    for (const std::string& source : sources) {
-        if (DirectoryExists(source)) {
-            err << FailureLine(source, Report(EInOutError(io_code::kIsAFolder)), strict);
-            status = kExitSomeFailed;
-            ++tally.failed;
-            continue;
-        }
-        // A sprite file converts the other way, to a PNG image of each frame.
-        const bool sprite = !strict && LooksLikeSpriteFile(source);
-        const std::string beside = OutputBesideSource(source, sprite ? ".png" : ".bam");
-        const std::string target = output ? *output : outputDir ? InFolder(*outputDir, beside) : beside;
-        const std::string* earlier = nullptr;
-        if (const auto byPath = writtenPaths.find(target); byPath != writtenPaths.end()) {
-            earlier = &byPath->second;
-        } else if (const FileIdentity identity = IdentityOfPath(target); identity.known) {
-            const auto byFile = writtenFiles.find({identity.volume, identity.index});
-            if (byFile != writtenFiles.end()) earlier = &byFile->second;
-        }
-        if (earlier) {
-            const EInOutError written(io_code::kWrittenThisRun, Printable(target) + " was already written from " +
-                                                                    Printable(*earlier) + " in this run; not replaced");
-            err << FailureLine(source, Report(written), strict);
-            status = kExitSomeFailed;
-            ++tally.failed;
-            continue;
-        }
-        try {
-            if (sprite) {
-                if (ConvertSpriteToPng(source, target).empty()) {
-                    err << Printable(source) << ": warning: the sprite file has no frame; nothing written\n";
-                    ++tally.withWarnings;
-                }
-                remember(target, source);
-                ++tally.converted;
-                continue;
-            }
-            // Under --strict, exactly the window's conversion and answers.
-            const ConversionSummary summary = strict   ? ConvertBitmapFile(source, target)
-                                              : reduce ? ConvertImageFileReduced(source, target, reduction)
-                                                       : convert(source, target);
-            remember(target, source);
-            ++tally.converted;
-            const bool greenWarned =
-                WarnOfGreenMadeTransparent(err, source, target, summary.greenPixelsMadeTransparent);
-            if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0 || greenWarned) ++tally.withWarnings;
-            if (summary.unplacedColours > 0) {
-                const bool one = summary.unplacedColours == 1;
-                err << Printable(source) << ": warning: " << Counted(summary.unplacedColours, "colour", "colours")
-                    << " (" << Counted(summary.unplacedPixels, "pixel", "pixels") << ", "
-                    << ShareOf(summary.unplacedPixels, summary.pixels)
-                    << " of the picture) did not fit in the colour table of " << Printable(target) << " and "
-                    << (one ? "shows" : "show")
-                    << " its first colour, pure green, transparent; --reduce fits them in\n";
-                if (status == kExitConverted) status = kExitColoursLost;
-            }
-            if (summary.partlyTransparentPixels > 0) {
-                const bool one = summary.partlyTransparentPixels == 1;
-                err << Printable(source) << ": warning: "
-                    << Counted(summary.partlyTransparentPixels, "partly transparent pixel", "partly transparent pixels")
-                    << (one ? " keeps its" : " keep their") << " full colour in " << Printable(target) << "\n";
-            }
-        } catch (...) {
-            const FailureReport failure = ReportCurrentException();
-            err << FailureLine(failure.fileName.empty() ? source : failure.fileName, failure, strict);
-            status = kExitSomeFailed;
-            ++tally.failed;
+    for (const PlannedOutput& planned : plan) {
+        const int sourceStatus = ConvertOne(planned, settings, written, tally, err);
+        // A failure outweighs lost colours, whichever comes first.
+        if (sourceStatus == kExitSomeFailed || (sourceStatus == kExitColoursLost && status == kExitConverted)) {
+            status = sourceStatus;
         }
     }
     if (sources.size() > 1) {

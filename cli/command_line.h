@@ -20,7 +20,8 @@ constexpr int kExitColoursLost = 3;
 
 // What converts one source into one output: ConvertImageFile, or a
 // stand-in in tests.
-using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const std::string& outputPath);
+using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const std::string& outputPath,
+                                            const ReplacePermit& permit);
 
 // Converts each source named in `arguments` (without the program name): a
 // PNG image or a bitmap of any common depth, or with --strict only what the

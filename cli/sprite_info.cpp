@@ -27,6 +27,7 @@ std::string Hex(const SpriteColour& colour) {
 void DescribeSpriteFile(const std::string& path, std::ostream& out) {
     RawFile file = RawFile::OpenForReading(path);
     const SpriteFile sprite = ReadSpriteFile(file);
+    CheckSpritePixelBudget(sprite, file.StampWhenOpened().size);
 
     // Everything is read and counted first, so a damaged frame prints
     // nothing rather than half a description.

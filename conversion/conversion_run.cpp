@@ -4,6 +4,7 @@
 #include <new>
 
 #include "conversion/bitmap_reader.h"
+#include "conversion/frame_file.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
@@ -13,22 +14,6 @@ namespace vorlent {
 const char kOutputFile[] = "c:\\windows\\desktop\\workdir\\Out.BAM";
 
 namespace {
-
-// Runs a step on the output's side; its failure names the output, so that
-// the message does not blame the source.
-template <typename Step>
-void OnOutputSide(const std::string& outputPath, Step step) {
-    try {
-        step();
-    } catch (Exception& error) {
-        error.SetFileName(outputPath);
-        throw;
-    } catch (const std::bad_alloc&) {
-        EOutOfMemory error;
-        error.SetFileName(outputPath);
-        throw error;
-    }
-}
 
 // The replacement as the conversion writes it, its failures named.
 class OutputSink : public ByteSink {
@@ -48,12 +33,41 @@ private:
 
 }  // namespace
 
-void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const std::function<void(ByteSink&)>& write) {
+ReplacePermit OlderSpriteFilesOnly() {
+    return ReplacePermit::FilesStartingWith(kSpriteSignature);
+}
+
+void OnOutputSide(const std::string& outputPath, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (Exception& error) {
+        error.SetFileName(outputPath);
+        throw;
+    } catch (const std::bad_alloc&) {
+        EOutOfMemory error;
+        error.SetFileName(outputPath);
+        throw error;
+    }
+}
+
+void WriteOutputFile(const std::string& outputPath, const std::function<void(ByteSink&)>& write) {
+    std::unique_ptr<ReplacementFile> output;
+    OnOutputSide(outputPath, [&] { output = std::make_unique<ReplacementFile>(outputPath); });
+    OutputSink sink(*output, outputPath);
+    write(sink);
+    OnOutputSide(outputPath, [&] { output->Commit(); });
+}
+
+void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const std::function<void(ByteSink&)>& write,
+                     const ReplacePermit& permit) {
     // The output is never the source, however its path is spelled: the
     // replacement refuses the source's file when it finds it in the
     // target's place.
     std::unique_ptr<ReplacementFile> output;
-    OnOutputSide(outputPath, [&] { output = std::make_unique<ReplacementFile>(outputPath, IdentityOf(sourceFile)); });
+    OnOutputSide(outputPath, [&] {
+        output = std::make_unique<ReplacementFile>(outputPath, IdentityOf(sourceFile), TemporaryKind::LeastLeftBehind,
+                                                   permit);
+    });
     OutputSink sink(*output, outputPath);
     write(sink);
     // What was read may mix two versions of a source rewritten meanwhile.
@@ -62,18 +76,21 @@ void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const s
     OnOutputSide(outputPath, [&] { output->Commit(); });
 }
 
-ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath) {
+ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath,
+                                const ReplacePermit& permit) {
     PixelConversion conversion(source);
     ConversionSummary summary;
-    WriteOutputFile(outputPath, sourceFile, [&](ByteSink& sink) { summary = conversion.WriteTo(sink); });
+    WriteOutputFile(
+        outputPath, sourceFile, [&](ByteSink& sink) { summary = conversion.WriteTo(sink); }, permit);
     return summary;
 }
 
-ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath) {
+ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath,
+                                    const ReplacePermit& permit) {
     RawFile source = RawFile::OpenForReading(sourcePath);
     const BitmapLayout layout = ReadBitmapHeader(source);
     StreamedBitmapRows rows(source, layout);
-    return ConvertToFile(rows, source, outputPath);
+    return ConvertToFile(rows, source, outputPath, permit);
 }
 
 void RunConversion(SourceFileChooser& dialog) {

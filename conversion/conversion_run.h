@@ -9,6 +9,7 @@
 #include "conversion/pixel_conversion.h"
 #include "conversion/pixel_rows.h"
 #include "platform/raw_file.h"
+#include "platform/replacement_file.h"
 
 namespace vorlent {
 
@@ -37,7 +38,8 @@ void RunConversion(SourceFileChooser& dialog);
 // its own behind. The source is only ever read: an output path that names
 // it, however spelled, is refused with code 5. A failure on the output's
 // side carries the output's path as its file name.
-ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath);
+ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::string& outputPath,
+                                    const ReplacePermit& permit = ReplacePermit::AnyFile());
 
 // The one output funnel of every conversion to a file: writes the rows of
 // `source` (opened from `sourceFile`) as a sprite file at `outputPath` with
@@ -45,12 +47,28 @@ ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::st
 // takes its place. The one rule of blame: reading, decoding and the colour
 // table name nobody, so the caller names the source; creating, writing and
 // replacing the output name the output.
-ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath);
+ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath,
+                                const ReplacePermit& permit = ReplacePermit::AnyFile());
 
 // The one way every output file is written: `write` fills it through a sink
 // whose failures name the output, then `sourceFile` is closed and the
 // output takes its place (ReplacementFile), never the source's. Failures
-// outside the sink name nobody, so the caller names the source.
-void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const std::function<void(ByteSink&)>& write);
+// outside the sink name nobody, so the caller names the source. An
+// existing file at the output's name is replaced only as `permit` allows.
+void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const std::function<void(ByteSink&)>& write,
+                     const ReplacePermit& permit = ReplacePermit::AnyFile());
+
+// As above, for one of several outputs of one source written into a
+// NewFolder, where nothing stands at their names: the caller checks and
+// closes the source once after the last.
+void WriteOutputFile(const std::string& outputPath, const std::function<void(ByteSink&)>& write);
+
+// What a sprite file at a name the program chose may replace: an older
+// sprite file (by its signature), never anything else.
+ReplacePermit OlderSpriteFilesOnly();
+
+// Runs `step` on the output's side: its failure names `outputPath`, so that
+// the message does not blame the source.
+void OnOutputSide(const std::string& outputPath, const std::function<void()>& step);
 
 }  // namespace vorlent

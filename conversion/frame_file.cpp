@@ -18,7 +18,7 @@ constexpr std::size_t kMinimumWrite = 256 * 1024;
 std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const ColourTable& table) {
     std::array<std::uint8_t, kFrameDataOffset> head{};
     std::uint8_t* h = head.data();
-    std::copy_n("BAM V1  ", 8, h);
+    std::copy_n(kSpriteSignature, 8, h);
     Put16(h + 8, 1);  // frame count
     h[10] = 1;        // cycle count
     h[11] = 0;        // compressed colour index

@@ -33,6 +33,9 @@ namespace vorlent {
 
 constexpr std::uint32_t kFrameDataOffset = 1064;
 
+// The first bytes of every sprite file of the layout.
+constexpr char kSpriteSignature[] = "BAM V1  ";
+
 // How many rows WriteFrameFile should be given at a time (the whole frame,
 // if it is smaller): enough for at least 256 KiB of frame bytes. Large
 // enough that writes are few, small enough that the rows stay in the

@@ -17,6 +17,9 @@ MessageText UnreadableImageText(ImageProblem problem) {
         case ImageProblem::kNotASprite: return {"Keine Sprite-Datei im Format BAM V1", "not a BAM V1 sprite file"};
         case ImageProblem::kDamagedSprite:
             return {"Beschädigte Sprite-Datei", "an offset, count or run beyond the file or the frame"};
+        case ImageProblem::kTooManyPixels:
+            return {"Zu viele Bildpunkte für eine so kleine Datei",
+                    "it would make more than 256 pixels for each of its bytes (and more than 4096 x 4096)"};
     }
     return {"Unlesbares Bild", "unknown problem"};
 }

@@ -28,6 +28,7 @@ enum class ImageProblem {
     kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
     kNotASprite,          // not a sprite file of the BAM V1 layout
     kDamagedSprite,       // offsets, counts or frame data that break the layout
+    kTooManyPixels,       // more pixels than a file of its size may make (pixel_budget.h)
 };
 
 class EUnreadableImage : public Exception {

@@ -5,24 +5,26 @@
 
 namespace vorlent {
 
-ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath) {
+ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
+                                   const ReplacePermit& permit) {
     RawFile source = RawFile::OpenForReading(sourcePath);
     const std::unique_ptr<PixelRows> rows = OpenImage(source);
-    return ConvertToFile(*rows, source, outputPath);
+    return ConvertToFile(*rows, source, outputPath, permit);
 }
 
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
-                                          const ReductionOptions& options) {
+                                          const ReductionOptions& options, const ReplacePermit& permit) {
     RawFile source = RawFile::OpenForReading(sourcePath);
     const std::unique_ptr<PixelRows> rows = OpenImage(source);
     const GatheredPicture picture(*rows);
     if (picture.FitsIn(options.colours)) {
         GatheredRows exact(picture);
-        return ConvertToFile(exact, source, outputPath);
+        return ConvertToFile(exact, source, outputPath, permit);
     }
     const ReducedPalette palette = ChoosePalette(picture, options);
     ReducedConversion conversion(picture, palette, options.dither);
-    WriteOutputFile(outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); });
+    WriteOutputFile(
+        outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); }, permit);
     const FrameSize frame = picture.Frame();
     return ConversionSummary{0, 0, picture.PartlyTransparentPixels(),
                              picture.GreenPixels() - picture.TransparentPixels(),

@@ -13,14 +13,17 @@ namespace vorlent {
 // Converts the image at `sourcePath` into a sprite file at `outputPath`, with
 // ConvertBitmapFile's promises: the older output stays until the new one is
 // complete, nothing is left behind by a failure, the source is only read,
-// and a failure on the output's side names the output.
-ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath);
+// and a failure on the output's side names the output. An existing file at
+// the output's name is replaced only as `permit` allows.
+ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
+                                   const ReplacePermit& permit = ReplacePermit::AnyFile());
 
 // As ConvertImageFile, but a picture of more colours than `options` leaves
 // places for has them reduced (colour_reduction.h) instead of showing pure
 // green. Everything that could fail, reading and the choice of colours, is
 // done before the output is created, so a failure leaves the older output.
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
-                                          const ReductionOptions& options);
+                                          const ReductionOptions& options,
+                                          const ReplacePermit& permit = ReplacePermit::AnyFile());
 
 }  // namespace vorlent

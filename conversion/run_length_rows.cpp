@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/image_errors.h"
+#include "conversion/pixel_budget.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kTriplesPerBlock = 256 * 1024 / 3;
+// The bytes before the coded data, counted with it: the file headers and
+// the largest palette.
+constexpr std::uint64_t kHeaderAndPalette = 14 + 40 + 256 * 4;
 
 [[noreturn]] void Damaged(const std::string& cause) {
     throw EUnreadableImage(ImageProblem::kDamagedBitmap, cause);
@@ -30,6 +34,10 @@ public:
         return buffer_[at_++];
     }
 
+    // How many coded bytes were taken so far, the header's included: a
+    // bound for what they may stand for.
+    std::uint64_t Taken() const { return taken_ + at_; }
+
 private:
     void Refill() {
         if (unread_ == 0) Damaged("the run-length data ends before its end-of-bitmap mark");
@@ -38,6 +46,7 @@ private:
         buffer_.resize(count);
         source_.ReadExact(buffer_.data(), count);
         unread_ -= count;
+        taken_ += at_;
         at_ = 0;
     }
 
@@ -45,6 +54,7 @@ private:
     std::uint64_t unread_;
     std::vector<std::uint8_t> buffer_;
     std::size_t at_ = 0;
+    std::uint64_t taken_ = 0;
 };
 
 class RunLengthRows : public PixelRows {
@@ -68,6 +78,13 @@ public:
         const std::size_t rowBytes = std::size_t{frame_.width} * 3;
         for (std::size_t r = 0; r < rows; ++r) {
             DecodeRow();
+            // Checked as the rows come, since the data's real length shows
+            // only as it is read: rows that an end mark or a delta fill
+            // cost no bytes.
+            const std::uint64_t pixels = std::uint64_t{rowsDone_} * frame_.width;
+            if (!WithinPixelBudget(pixels, coded_.Taken() + kHeaderAndPalette)) {
+                throw EUnreadableImage(ImageProblem::kTooManyPixels);
+            }
             ToTriples(triples_.data() + r * rowBytes);
         }
         if (rowsDone_ == frame_.height) CheckEnd();

@@ -8,6 +8,7 @@
 #include "conversion/conversion_run.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
+#include "platform/new_folder.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
@@ -92,29 +93,68 @@ void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::si
     });
 }
 
-std::string FramePngPath(const std::string& outputPath, std::size_t frame) {
-    const std::size_t nameStart = FolderOf(outputPath).size();
-    const std::size_t dot = outputPath.rfind('.');
-    const std::string number = "-" + std::to_string(frame);
-    if (dot == std::string::npos || dot < nameStart) return outputPath + number;
-    return outputPath.substr(0, dot) + number + outputPath.substr(dot);
+namespace {
+
+// "walk.bam" -> "walk"; a name without extension stays as it is.
+std::string Stem(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::vector<std::string> ConvertSpriteToPng(const std::string& spritePath, const std::string& outputPath) {
-    std::vector<std::string> written;
-    std::size_t frames = 1;
-    for (std::size_t f = 0; f < frames; ++f) {
-        // Opened for each frame, since each output closes its source before
-        // it takes its place.
-        RawFile source = RawFile::OpenForReading(spritePath);
-        const SpriteFile sprite = ReadSpriteFile(source);
-        frames = sprite.frames.size();
-        if (frames == 0) break;
-        const std::string path = frames == 1 ? outputPath : FramePngPath(outputPath, f);
-        WriteOutputFile(path, source, [&](ByteSink& sink) { WriteSpriteFrameAsPng(source, sprite, f, sink); });
-        written.push_back(path);
+// The sprite as read once for all its frames, held to its pixel budget.
+SpriteFile ReadSpriteWithinBudget(RawFile& source) {
+    SpriteFile sprite = ReadSpriteFile(source);
+    CheckSpritePixelBudget(sprite, source.StampWhenOpened().size);
+    return sprite;
+}
+
+}  // namespace
+
+std::string FramePictureName(const std::string& spriteName, std::size_t frame, std::size_t frames) {
+    const std::string stem = Stem(spriteName);
+    if (frames == 1) return stem + ".png";
+    return stem + "-" + std::to_string(frame) + ".png";
+}
+
+std::string PicturesFolderBeside(const std::string& spritePath) {
+    const std::string folder = FolderOf(spritePath);
+    return folder + Stem(NameOf(spritePath)) + ".frames";
+}
+
+SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std::string& folderPath) {
+    RawFile source = RawFile::OpenForReading(spritePath);
+    const SpriteFile sprite = ReadSpriteWithinBudget(source);
+    SpritePictures pictures;
+    std::unique_ptr<NewFolder> folder;
+    OnOutputSide(folderPath, [&] { folder = std::make_unique<NewFolder>(folderPath); });
+    const std::string spriteName = NameOf(spritePath);
+    for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+        if (sprite.frames[f].width == 0 || sprite.frames[f].height == 0) {
+            ++pictures.emptyFrames;
+            continue;
+        }
+        const std::string name = FramePictureName(spriteName, f, sprite.frames.size());
+        // Each picture is complete and flushed before the next; the source
+        // stays open for all of them, and is checked for changes once at
+        // the end.
+        WriteOutputFile(folder->PathOf(name), [&](ByteSink& sink) { WriteSpriteFrameAsPng(source, sprite, f, sink); });
+        pictures.written.push_back(InFolder(folderPath, name));
     }
-    return written;
+    CheckUnchangedSinceOpened(source);
+    source.Close();
+    OnOutputSide(folderPath, [&] { folder->Commit(); });
+    return pictures;
+}
+
+void ConvertSpriteToPng(const std::string& spritePath, const std::string& pngPath) {
+    RawFile source = RawFile::OpenForReading(spritePath);
+    const SpriteFile sprite = ReadSpriteWithinBudget(source);
+    if (sprite.frames.size() != 1) {
+        throw EInOutError(io_code::kAccessDenied, "the sprite has " + std::to_string(sprite.frames.size()) +
+                                                      " frames, whose pictures need a folder: name one with -o "
+                                                      "without \".png\", or none");
+    }
+    WriteOutputFile(pngPath, source, [&](ByteSink& sink) { WriteSpriteFrameAsPng(source, sprite, 0, sink); });
 }
 
 }  // namespace vorlent

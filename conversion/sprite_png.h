@@ -18,14 +18,36 @@ namespace vorlent {
 // PNG form and is refused with a range error.
 void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::size_t frame, ByteSink& output);
 
-// Writes every frame of the sprite file at `spritePath` as a PNG image: to
-// `outputPath` when it has one frame, else to FramePngPath(outputPath, f)
-// for each frame f. Each output has the promises of every conversion's
-// (WriteOutputFile); a failure on the output's side names the output.
-// Returns the paths written.
-std::vector<std::string> ConvertSpriteToPng(const std::string& spritePath, const std::string& outputPath);
+// What taking a sprite apart wrote.
+struct SpritePictures {
+    std::vector<std::string> written;  // the pictures' paths, frame by frame
+    std::size_t emptyFrames = 0;       // frames without pixels, which have no picture
+};
 
-// "dir/pic.png", frame 2 -> "dir/pic-2.png".
-std::string FramePngPath(const std::string& outputPath, std::size_t frame);
+// Writes every frame of the sprite file at `spritePath` that has pixels as
+// a PNG image into the new folder `folderPath`, named after the sprite
+// (FramePictureName). The folder appears with all its pictures or not at
+// all (NewFolder): a damaged frame, an interrupt or any other failure
+// leaves nothing, and an existing file or folder at `folderPath` is never
+// replaced. A sprite whose frames hold more pixels than its size allows is
+// refused before anything is written. A failure on the output's side
+// names the folder.
+SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std::string& folderPath);
+
+// Writes the one frame of the sprite file at `spritePath` as a PNG image to
+// `pngPath`, a name the user gave, with the promises of every output
+// (WriteOutputFile). A sprite of another number of frames is refused: its
+// pictures need a folder.
+void ConvertSpriteToPng(const std::string& spritePath, const std::string& pngPath);
+
+// The name of frame `frame`'s picture in the folder of a sprite named
+// `spriteName` ("walk.bam") of `frames` frames: "walk.png" for the only
+// frame, else "walk-0.png", "walk-1.png", ...
+std::string FramePictureName(const std::string& spriteName, std::size_t frame, std::size_t frames);
+
+// Where the pictures of the sprite at `spritePath` go unless the user says
+// otherwise: a folder beside it, named after it ("dir/walk.bam" ->
+// "dir/walk.frames"), which no picture of the user's can be.
+std::string PicturesFolderBeside(const std::string& spritePath);
 
 }  // namespace vorlent

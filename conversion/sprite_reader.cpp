@@ -5,6 +5,7 @@
 
 #include "conversion/image_errors.h"
 #include "conversion/little_endian.h"
+#include "conversion/pixel_budget.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 
@@ -200,6 +201,21 @@ SpriteFile ReadSpriteFile(ByteSource& source) {
         sprite.lookup.push_back(static_cast<std::uint16_t>(frame));
     }
     return sprite;
+}
+
+std::uint64_t SpritePixels(const SpriteFile& sprite) {
+    std::uint64_t pixels = 0;
+    // At most 65535 frames of 65535 x 65535: below 2^48.
+    for (const SpriteFrame& frame : sprite.frames) pixels += std::uint64_t{frame.width} * frame.height;
+    return pixels;
+}
+
+void CheckSpritePixelBudget(const SpriteFile& sprite, std::uint64_t fileBytes) {
+    const std::uint64_t pixels = SpritePixels(sprite);
+    if (WithinPixelBudget(pixels, fileBytes)) return;
+    throw EUnreadableImage(ImageProblem::kTooManyPixels, "its frames hold " + std::to_string(pixels) +
+                                                             " pixels, more than 256 for each of its " +
+                                                             std::to_string(fileBytes) + " bytes");
 }
 
 void DecodeSpriteFrame(ByteSource& source, const SpriteFile& sprite, std::size_t frame,

@@ -75,6 +75,16 @@ bool LooksLikeSpriteFile(const std::string& path);
 // Reads everything but the frames' pixels from `source`, from its start.
 SpriteFile ReadSpriteFile(ByteSource& source);
 
+// The pixels of all the sprite's frames together, each frame counted once.
+std::uint64_t SpritePixels(const SpriteFile& sprite);
+
+// Refuses (ImageProblem::kTooManyPixels) a sprite whose frames hold more
+// pixels than a file of `fileBytes` bytes may make (pixel_budget.h): frames
+// that all show one block of data, or runs of 256 pixels for every 2 bytes,
+// would otherwise make work without end from a small file. Called before
+// anything is decoded.
+void CheckSpritePixelBudget(const SpriteFile& sprite, std::uint64_t fileBytes);
+
 // Decodes frame `frame` of `sprite` from `source`, handing `row` each row of
 // palette indices (the frame's width of them), top row first. A frame whose
 // data ends early, or whose runs go beyond its last pixel, is refused as

@@ -32,6 +32,12 @@ MessageText InOutErrorText(int code) {
         case io_code::kWrittenThisRun:
             return {"Die Ausgabedatei wurde schon aus einer anderen Quelle geschrieben",
                     "an earlier source of this run wrote the same output"};
+        case io_code::kOutputExists:
+            return {"Die Ausgabedatei gibt es schon",
+                    "it is not an older output of this program and stays as it is; --force replaces it, -o or -d "
+                    "writes elsewhere"};
+        case io_code::kOutputIsSource:
+            return {"Die Ausgabedatei ist eine Quelle dieses Laufs", "another source of this run is that file"};
         default: break;
     }
     const std::string shown = "E/A-Fehler " + std::to_string(code);

@@ -93,6 +93,8 @@ constexpr int kSourceChanged = 0x20010001;   // the source changed while it was 
 constexpr int kOutputInUse = 0x20010002;     // another program holds the output it was to replace
 constexpr int kIsAFolder = 0x20010003;       // a folder was named where a file belongs
 constexpr int kWrittenThisRun = 0x20010004;  // the output was already written by this run
+constexpr int kOutputExists = 0x20010005;    // a file the program was not asked to replace stands at the output
+constexpr int kOutputIsSource = 0x20010006;  // the output would be a source of the same run
 }  // namespace io_code
 
 // The one table from file-error code to message.

@@ -9,6 +9,11 @@
 
 namespace vorlent {
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || IsPathDelimiter(folder.back())) return folder + name;
+    return folder + kPathSeparator + name;
+}
+
 std::string FolderOf(const std::string& path) {
     for (std::size_t i = path.size(); i > 0; --i) {
         if (IsPathDelimiter(path[i - 1])) return path.substr(0, i);

@@ -16,6 +16,17 @@ namespace vorlent {
 // True for the characters that separate the folders of a path.
 bool IsPathDelimiter(char c);
 
+// The separator this system writes between a folder and a name.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// `name` in `folder`, whatever the folder's path ends with ("" is the
+// current folder).
+std::string InFolder(const std::string& folder, const std::string& name);
+
 // The folder part of a path, up to and including its last delimiter ("" when
 // there is none).
 std::string FolderOf(const std::string& path);

@@ -9,10 +9,12 @@ namespace vorlent {
 
 namespace steps = replacement_steps;
 
-ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& keep, TemporaryKind kind)
+ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& keep, TemporaryKind kind,
+                                 const ReplacePermit& permit)
     : name_(NameOf(target)),
       keep_(keep),
       kind_(kind),
+      permit_(permit),
       unnamed_(kind == TemporaryKind::LeastLeftBehind ? steps::UnnamedFiles() : nullptr),
       flush_([this] { file_.Flush(); }, steps::FlushesWhileWriting()) {
     CheckPathLength(target);
@@ -145,7 +147,16 @@ void ReplacementFile::ClaimTemporaryName() {
 FileIdentity ReplacementFile::LookAtTarget() const {
     const FileIdentity existing = steps::LookAtTarget(*folder_, name_);
     if (MayBeSameFile(existing, keep_)) throw EInOutError(io_code::kAccessDenied, "the output is the source itself");
-    if (existing.known) steps::CheckMayReplace(*folder_, name_);
+    if (!existing.known) return existing;
+    if (!permit_.anyFile) {
+        std::string start(permit_.signature.size(), '\0');
+        const std::size_t got =
+            permit_.signature.empty() ? 0 : steps::ReadStart(*folder_, name_, &start[0], start.size());
+        if (permit_.signature.empty() || got != start.size() || start != permit_.signature) {
+            throw EInOutError(io_code::kOutputExists);
+        }
+    }
+    steps::CheckMayReplace(*folder_, name_);
     return existing;
 }
 

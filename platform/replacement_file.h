@@ -21,13 +21,30 @@ enum class TemporaryKind {
     Named,
 };
 
+// Which file already standing at the target's name the new file may
+// replace (besides the source, which it never replaces): any regular file,
+// for a name the user gave; for a name the program chose, only a file that
+// starts as the program's own outputs of that kind do, so an older output
+// is replaced and nothing the user made. A file that may not be replaced is
+// refused with io_code::kOutputExists.
+struct ReplacePermit {
+    // Empty: any regular file.
+    std::string signature;
+    bool anyFile = true;
+
+    static ReplacePermit AnyFile() { return {}; }
+    static ReplacePermit FilesStartingWith(const std::string& signature) { return {signature, false}; }
+    static ReplacePermit NoFile() { return {std::string(), false}; }
+};
+
 // A new file that takes the place of `target` only when it is complete.
 //
 // The target's folders are made first when missing; they stay, whatever
 // happens after (see ForceDirectories). Then, in the opened folder, the
 // target's name is looked at: anything but a regular file (a device, a
 // FIFO, a folder), a file that may not be written, and the file `keep` (the
-// source, whatever path names it) are refused with code 5 and never opened.
+// source, whatever path names it) are refused with code 5 and never opened;
+// a regular file `permit` does not allow is refused as it says.
 //
 // The new file never has the target's name before it is complete: it is
 // unnamed (Linux, where the file system allows) or has a temporary name of
@@ -42,7 +59,8 @@ enum class TemporaryKind {
 class ReplacementFile : public ByteSink {
 public:
     explicit ReplacementFile(const std::string& target, const FileIdentity& keep = FileIdentity(),
-                             TemporaryKind kind = TemporaryKind::LeastLeftBehind);
+                             TemporaryKind kind = TemporaryKind::LeastLeftBehind,
+                             const ReplacePermit& permit = ReplacePermit::AnyFile());
     ~ReplacementFile() override;
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -70,6 +88,7 @@ private:
     std::string name_;
     FileIdentity keep_;
     TemporaryKind kind_;
+    ReplacePermit permit_;
     replacement_steps::OpenedFolder folder_;
     // Null where the system has no unnamed files, or kind_ asks for a name.
     const replacement_steps::UnnamedFileSteps* unnamed_;

@@ -32,6 +32,10 @@ OpenedFolder OpenFolder(const std::string& path);
 // a regular file. Anything else is refused with code 5 without being opened.
 FileIdentity LookAtTarget(const Folder& folder, const std::string& name);
 
+// Reads up to `count` bytes from the start of the regular file `name`;
+// returns how many there were.
+std::size_t ReadStart(const Folder& folder, const std::string& name, void* buffer, std::size_t count);
+
 // Refuses an existing regular file that this process may not replace: one
 // that is read-only or that it may not write (5), or, on Windows, one
 // another program holds open without letting it be deleted (32).
@@ -58,6 +62,27 @@ void Replace(const Folder& folder, const std::string& from, const std::string& t
 
 // Removes `name` from the folder; says nothing either way.
 void RemoveQuietly(const Folder& folder, const std::string& name) noexcept;
+
+// Folders of new files (see NewFolder).
+
+// Whether anything, of any kind, has the name `name` in the folder.
+bool NameTaken(const Folder& folder, const std::string& name);
+
+// Makes the folder `name`, new; false when the name is taken.
+bool TryCreateFolder(const Folder& folder, const std::string& name);
+
+// Gives the folder `from` the name `to`, both in the folder, unless `to`
+// exists: false then, and nothing moved.
+bool TryMoveFolderNew(const Folder& folder, const std::string& from, const std::string& to);
+
+// Removes the files in the folder `name` and then the folder; says nothing
+// either way. The folder holds files only, which this process made.
+void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept;
+
+// The interrupt handler removes the one folder of new files noted here, with
+// its files, after the file noted by NotePending.
+void NotePendingFolder(const Folder& folder, const std::string& name);
+void ForgetPendingFolder();
 
 // Whether the new file is flushed stretch by stretch while it is written
 // (BackgroundFlush), so the disk stores it while the rest is computed.

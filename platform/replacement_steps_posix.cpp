@@ -1,5 +1,6 @@
 // The POSIX steps of a replacement: everything happens relative to the
 // target's folder, held open, so the name checked is the name replaced.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -48,11 +49,40 @@ int Descriptor(std::intptr_t handle) {
 volatile sig_atomic_t pendingFolder = -1;
 char pendingName[NAME_MAX + 1];
 
+// The one folder of new files the interrupt handler must remove, noted and
+// forgotten as the file above is.
+volatile sig_atomic_t pendingParent = -1;
+char pendingFolderName[NAME_MAX + 1];
+
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the files of the folder `name` in `parent`, then the folder. Only
+// calls that are safe in a signal handler: it runs in the interrupt handler
+// too.
+void RemoveFolderWithFiles(int parent, const char* name) noexcept {
+    const int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(8) char entries[4096];
+        for (;;) {
+            const ssize_t got = ::getdents64(dir, entries, sizeof entries);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                const bool dots = entry->d_name[0] == '.' &&
+                                  (entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0'));
+                if (!dots) (void)::unlinkat(dir, entry->d_name, 0);
+                at += entry->d_reclen;
+            }
+        }
+        ::close(dir);
+    }
+    (void)::unlinkat(parent, name, AT_REMOVEDIR);
+}
 
 void OnInterrupt(int signal) {
     const int saved = errno;
     if (pendingFolder >= 0) (void)::unlinkat(pendingFolder, pendingName, 0);
+    if (pendingParent >= 0) RemoveFolderWithFiles(pendingParent, pendingFolderName);
     // End as the signal would have ended the process, so whoever started it
     // sees why.
     ::signal(signal, SIG_DFL);
@@ -84,6 +114,22 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     }
     if (!S_ISREG(info.st_mode)) throw EInOutError(io_code::kAccessDenied, "the output is not a regular file");
     return IdentityOfStat(info);
+}
+
+std::size_t ReadStart(const Folder& folder, const std::string& name, void* buffer, std::size_t count) {
+    // Not blocking: what stands there now may no longer be the regular file
+    // that was looked at.
+    const int fd = ::openat(folder.descriptor, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) Raise(folder, name);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t now = ::read(fd, static_cast<char*>(buffer) + got, count - got);
+        if (now < 0 && errno == EINTR) continue;
+        if (now <= 0) break;
+        got += static_cast<std::size_t>(now);
+    }
+    ::close(fd);
+    return got;
 }
 
 // A file this process may not write (read-only, or another user's) is not
@@ -203,6 +249,53 @@ void Replace(const Folder& folder, const std::string& from, const std::string& t
 
 void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
     (void)::unlinkat(folder.descriptor, name.c_str(), 0);
+}
+
+bool NameTaken(const Folder& folder, const std::string& name) {
+    struct stat info;
+    if (::fstatat(folder.descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT) return false;
+    Raise(folder, name);
+}
+
+bool TryCreateFolder(const Folder& folder, const std::string& name) {
+    if (::mkdirat(folder.descriptor, name.c_str(), 0755) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno == ENOENT) throw EInOutError(io_code::kAccessDenied, "the folder takes no new files");
+    Raise(folder, name);
+}
+
+bool TryMoveFolderNew(const Folder& folder, const std::string& from, const std::string& to) {
+    const int dir = folder.descriptor;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (!NotHere(errno)) Raise(folder, to);
+#endif
+    // A plain rename would put the folder in the place of an empty one:
+    // looked at first, which leaves a moment on file systems of this kind.
+    struct stat info;
+    if (::fstatat(dir, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    if (errno != ENOENT) Raise(folder, to);
+    if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) {
+        if (errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR) return false;
+        Raise(folder, to);
+    }
+    return true;
+}
+
+void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept {
+    RemoveFolderWithFiles(folder.descriptor, name.c_str());
+}
+
+void NotePendingFolder(const Folder& folder, const std::string& name) {
+    if (name.size() >= sizeof pendingFolderName) return;
+    std::memcpy(pendingFolderName, name.c_str(), name.size() + 1);
+    pendingParent = folder.descriptor;
+}
+
+void ForgetPendingFolder() {
+    pendingParent = -1;
 }
 
 bool FlushesWhileWriting() {

@@ -47,6 +47,21 @@ CRITICAL_SECTION* PendingLock() {
     return &lock;
 }
 std::wstring pendingPath;
+std::wstring pendingFolderPath;
+
+// Removes the files of the folder, then the folder.
+void RemoveFolderWithFiles(const std::wstring& path) noexcept {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") DeleteFileW((path + L"\\" + name).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
 
 // Every console event ends the process (Ctrl+C, Ctrl+Break, the console
 // window closed, the user logging off, the system shutting down): this
@@ -58,6 +73,7 @@ BOOL WINAPI OnConsoleInterrupt(DWORD) {
     // file in between.
     EnterCriticalSection(PendingLock());
     if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
+    if (!pendingFolderPath.empty()) RemoveFolderWithFiles(pendingFolderPath);
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     return TRUE;
 }
@@ -106,6 +122,17 @@ FileIdentity LookAtTarget(const Folder& folder, const std::string& name) {
     CloseHandle(handle);
     if (!regular) throw EInOutError(io_code::kAccessDenied);
     return IdentityOfInformation(info);
+}
+
+std::size_t ReadStart(const Folder& folder, const std::string& name, void* buffer, std::size_t count) {
+    HANDLE handle =
+        CreateFileW(PathIn(folder, name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+    DWORD got = 0;
+    const BOOL read = ReadFile(handle, buffer, static_cast<DWORD>(count), &got, nullptr);
+    CloseHandle(handle);
+    return read ? got : 0;
 }
 
 // Opened only to delete, never to write: a file another program holds open
@@ -184,6 +211,48 @@ void RemoveQuietly(const Folder& folder, const std::string& name) noexcept {
     } catch (...) {
         // The name could not be converted: it was never made either.
     }
+}
+
+bool NameTaken(const Folder& folder, const std::string& name) {
+    if (GetFileAttributesW(PathIn(folder, name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return false;
+    throw EInOutError(static_cast<int>(error));
+}
+
+bool TryCreateFolder(const Folder& folder, const std::string& name) {
+    if (CreateDirectoryW(PathIn(folder, name).c_str(), nullptr)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    throw EInOutError(static_cast<int>(error));
+}
+
+bool TryMoveFolderNew(const Folder& folder, const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING nothing that exists is replaced.
+    if (MoveFileExW(PathIn(folder, from).c_str(), PathIn(folder, to).c_str(), 0)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    throw EInOutError(static_cast<int>(error));
+}
+
+void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept {
+    try {
+        RemoveFolderWithFiles(PathIn(folder, name));
+    } catch (...) {
+        // The name could not be converted: it was never made either.
+    }
+}
+
+void NotePendingFolder(const Folder& folder, const std::string& name) {
+    try {
+        pendingFolderPath = PathIn(folder, name);
+    } catch (...) {
+        pendingFolderPath.clear();
+    }
+}
+
+void ForgetPendingFolder() {
+    pendingFolderPath.clear();
 }
 
 // No: NTFS fills the part of a new file below a write with zeros first, and

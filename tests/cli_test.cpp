@@ -135,8 +135,10 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"-o", "a", "-o", "b", "c.bmp"}, "-o given twice"},
         {{"--output-dir"}, "--output-dir needs a folder"},
         {{"-d", "x", "-o", "y", "a.bmp"}, "-o and -d do not go together"},
-        {{"--info", "-o", "x", "a.bam"}, "--info writes nothing and takes neither -o, -d, --strict nor --reduce"},
-        {{"--info", "--dither", "a.bam"}, "--info writes nothing and takes neither -o, -d, --strict nor --reduce"},
+        {{"--info", "-o", "x", "a.bam"},
+         "--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce"},
+        {{"--info", "--dither", "a.bam"},
+         "--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce"},
         {{"--strict", "--reduce", "a.bmp"}, "--strict and --reduce do not go together"},
         {{"--colours"}, "--colours needs a number of colours"},
         {{"--colours", "0", "a.bmp"}, "--colours needs a number from 1 to 253, not 0"},
@@ -260,7 +262,7 @@ TEST(CommandLine, AFailureOnTheOutputSideNamesTheOutput) {
 // Conversions that throw what no check of ours throws, with the output half
 // written. The front end reports each like any failure of ours.
 template <typename Thrown>
-ConversionSummary ThrowsWhileWriting(const std::string&, const std::string& output) {
+ConversionSummary ThrowsWhileWriting(const std::string&, const std::string& output, const ReplacePermit&) {
     ReplacementFile replacement(output);
     replacement.WriteExact("half", 4);
     throw Thrown();

@@ -228,8 +228,7 @@ TEST(SpriteReader, SpritesBecomePngImagesThatConvertBackToThemselves) {
     };
     const std::string source = folder.Write("pic.png", test::BuildPng(recipe));
     ConvertImageFile(source, folder.File("first.bam"));
-    EXPECT_EQ(ConvertSpriteToPng(folder.File("first.bam"), folder.File("back.png")),
-              std::vector<std::string>{folder.File("back.png")});
+    ConvertSpriteToPng(folder.File("first.bam"), folder.File("back.png"));
     ConvertImageFile(folder.File("back.png"), folder.File("second.bam"));
     EXPECT_EQ(test::ReadWholeFile(folder.File("second.bam")), test::ReadWholeFile(folder.File("first.bam")));
     RawFile second = RawFile::OpenForReading(folder.File("second.bam"));
@@ -240,8 +239,9 @@ TEST(SpriteReader, SpritesBecomePngImagesThatConvertBackToThemselves) {
               Opaque(test::DistinctColour(2).red, test::DistinctColour(2).green, test::DistinctColour(2).blue));
 
     const std::string handMade = folder.Write("two.bam", HandMadeSprite());
-    const std::vector<std::string> frames = ConvertSpriteToPng(handMade, folder.File("two.png"));
-    ASSERT_EQ(frames, (std::vector<std::string>{folder.File("two-0.png"), folder.File("two-1.png")}));
+    const std::vector<std::string> frames = ConvertSpriteToPictures(handMade, folder.File("two.frames")).written;
+    ASSERT_EQ(frames,
+              (std::vector<std::string>{folder.File("two.frames/two-0.png"), folder.File("two.frames/two-1.png")}));
     const Bytes bytes = HandMadeSprite();
     for (std::size_t f = 0; f < 2; ++f) {
         SCOPED_TRACE(f);
@@ -271,15 +271,18 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
     EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1. (not a BAM V1 sprite file)\n");
 }
 
-// Named as a source, a sprite file becomes a PNG image beside it, in a run
-// with pictures going the other way.
+// Named as a source, a sprite file becomes a folder of PNG images beside
+// it, in a run with pictures going the other way.
 TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
     test::TempFolder folder;
     const std::string picture = folder.Write("pic.bmp", test::BuildBitmap(3, 1, {test::kGreen, {1, 2, 3}}));
     const std::string sprite = folder.Write("two.bam", HandMadeSprite());
     std::ostringstream out, err;
     EXPECT_EQ(RunCommandLine({picture, sprite}, out, err), kExitConverted) << err.str();
-    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"pic.bam", "pic.bmp", "two-0.png", "two-1.png", "two.bam"}));
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"pic.bam", "pic.bmp", "two.bam", "two.frames"}));
+    for (const char* frame : {"two.frames/two-0.png", "two.frames/two-1.png"}) {
+        EXPECT_FALSE(test::ReadWholeFile(folder.File(frame)).empty()) << frame;
+    }
     std::ostringstream out2, err2;
     EXPECT_EQ(RunCommandLine({"-o", folder.File("back.png"), folder.File("pic.bam")}, out2, err2), kExitConverted);
     ConvertImageFile(folder.File("back.png"), folder.File("again.bam"));
