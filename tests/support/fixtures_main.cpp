@@ -10,6 +10,8 @@
 //                                        the README's picture of transparency:
 //                                        a 24 x 24 PNG image of a ball with a
 //                                        half-transparent rim on nothing
+//   vorlent-fixtures gradient FILE       a 64 x 64 PNG image of 4096 colours,
+//                                        a photograph's many colours in small
 //   vorlent-fixtures huge-image WIDTH HEIGHT FILE bmp24|bmp32|png
 //                                        a picture too large to hold, written
 //                                        in pieces: black but for three rows
@@ -235,6 +237,18 @@ Bytes TransparencyBall() {
     return BuildPng(recipe);
 }
 
+Bytes Gradient() {
+    PngRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.colourType = 2;
+    recipe.deflated = true;
+    recipe.samples = [](std::uint32_t x, std::uint32_t y) {
+        return std::vector<std::uint32_t>{x * 4, y * 4, (x + y) * 2};
+    };
+    return BuildPng(recipe);
+}
+
 // The huge picture's rows that are not black, by row of the file: row 5 runs
 // through 250 colours, the middle row the same shifted, and the last row
 // starts with a colour seen nowhere before, so it reaches the colour table
@@ -355,6 +369,7 @@ int main(int argc, char** argv) {
         if (command == "fuzz-seeds") return WriteAll(argv[2], Bitmaps()) && WriteAll(argv[2], PngImages()) ? 0 : 1;
         if (command == "colour-limit") return WriteFile(argv[2], ColourLimit()) ? 0 : 1;
         if (command == "transparency-ball") return WriteFile(argv[2], TransparencyBall()) ? 0 : 1;
+        if (command == "gradient") return WriteFile(argv[2], Gradient()) ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "vorlent-fixtures: " << e.what() << "\n";
         return 1;
@@ -362,6 +377,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: vorlent-fixtures fuzz-seeds FOLDER\n"
                  "       vorlent-fixtures colour-limit FILE\n"
                  "       vorlent-fixtures transparency-ball FILE\n"
+                 "       vorlent-fixtures gradient FILE\n"
                  "       vorlent-fixtures huge-image WIDTH HEIGHT FILE bmp24|bmp32|png\n";
     return 2;
 }
