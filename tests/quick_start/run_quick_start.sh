@@ -5,6 +5,7 @@
 # Usage: run_quick_start.sh README VORLENT_CONVERT VORLENT_FIXTURES
 set -euo pipefail
 readme=$1
+# shellcheck disable=SC2034 # used by the lines run through eval below
 convert=$2
 fixtures=$3
 
