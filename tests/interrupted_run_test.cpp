@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "platform/new_folder.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/sprite_builder.h"
 #include "tests/support/temp_folder.h"
 
 #ifdef _WIN32
@@ -253,6 +255,77 @@ TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
         WaitForHiddenFilesToGo(folder.Path());
         EXPECT_EQ(folder.Listing(), std::vector<std::string>{"out.bam"}) << strsignal(signal);
     }
+}
+
+// The pictures of a sprite appear together or not at all: an interrupt
+// while the folder under its temporary name holds complete pictures and a
+// half-written one removes all of them and the folder.
+TEST(InterruptedRun, InterruptHandlerRemovesAFolderOfNewFiles) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        TempFolder folder;
+        const std::string target = folder.File("pic.frames");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TakeDefaultInterrupts();
+            RemoveTemporaryFileOnInterrupt();
+            NewFolder pictures(target);
+            WriteOutputFile(pictures.PathOf("pic-0.png"), [](ByteSink& sink) { sink.WriteExact("whole", 5); });
+            ReplacementFile half(pictures.PathOf("pic-1.png"), FileIdentity(), TemporaryKind::Named);
+            half.WriteExact("half", 4);
+            ::raise(signal);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        const int status = WaitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        WaitForHiddenFilesToGo(folder.Path());
+        EXPECT_EQ(folder.Listing(), std::vector<std::string>{}) << strsignal(signal);
+    }
+}
+
+// The real converter taking a sprite of many frames apart, interrupted at
+// moments from its start to its end: the folder of pictures is there with
+// every picture or not at all, and a run without it ended by the interrupt.
+TEST(InterruptedRun, ASpriteTakenApartAppearsWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    test::SpriteRecipe recipe;
+    for (int f = 0; f < 40; ++f)
+        recipe.frames.push_back({512, 512, 0, 0, false, Bytes(512 * 512, Bytes::value_type(f)), -1});
+    recipe.cycles = {{0, 1, 2}};
+    const Bytes sprite = test::BuildSprite(recipe);
+    const TempFolder logs;
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        TempFolder folder;
+        const std::string source = folder.Write("walk.bam", sprite);
+        const pid_t child = StartConverter(source, folder.File("walk.frames"), logs.File("err"));
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt * attempt * 2));
+        ::kill(child, SIGINT);
+        const int status = WaitFor(child);
+        WaitForHiddenFilesToGo(folder.Path());
+        if (WIFSIGNALED(status)) {
+            ++interrupted;
+            EXPECT_EQ(WTERMSIG(status), SIGINT);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << attempt;
+        }
+        // An interrupt after the folder took its name finds it complete.
+        const bool converted = fs::exists(folder.Path() / "walk.frames");
+        EXPECT_TRUE(converted || WIFSIGNALED(status)) << attempt;
+        const std::vector<std::string> expected =
+            converted ? std::vector<std::string>{"walk.bam", "walk.frames"} : std::vector<std::string>{"walk.bam"};
+        EXPECT_EQ(folder.Listing(), expected) << attempt;
+        if (converted) {
+            std::size_t pictures = 0;
+            for (const auto& entry : fs::directory_iterator(folder.Path() / "walk.frames")) {
+                pictures += entry.path().extension() == ".png";
+            }
+            EXPECT_EQ(pictures, 40u) << attempt;
+        }
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted";
 }
 
 // Past the file-size limit the converter reports the failure and goes on
