@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/sprite_reader.h"
+#include "conversion/sprite/sprite_reader.h"
 #include "platform/byte_sink.h"
 #include "platform/byte_source.h"
 

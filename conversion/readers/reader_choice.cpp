@@ -1,11 +1,11 @@
-#include "conversion/image_decoder.h"
+#include "conversion/readers/reader_choice.h"
 
 #include <cstring>
 
-#include "conversion/bitmap_reader.h"
-#include "conversion/depth_bitmap_decoder.h"
-#include "conversion/image_errors.h"
-#include "conversion/png_decoder.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/readers/bitmap24_reader.h"
+#include "conversion/readers/bitmap_depths_reader.h"
+#include "conversion/readers/png_reader.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

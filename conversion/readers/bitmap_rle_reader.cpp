@@ -1,10 +1,10 @@
-#include "conversion/run_length_rows.h"
+#include "conversion/readers/bitmap_rle_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "conversion/image_errors.h"
+#include "conversion/core/image_errors.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

@@ -1,4 +1,4 @@
-#include "conversion/depth_bitmap_decoder.h"
+#include "conversion/readers/bitmap_depths_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/image_errors.h"
-#include "conversion/little_endian.h"
-#include "conversion/run_length_rows.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/little_endian.h"
+#include "conversion/readers/bitmap_rle_reader.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

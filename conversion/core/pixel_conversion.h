@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "conversion/colour_table.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/colour_table.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/byte_sink.h"
 
 namespace vorlent {

@@ -1,4 +1,4 @@
-#include "conversion/colour_lookup.h"
+#include "conversion/core/colour_lookup.h"
 
 #include <stdexcept>
 

@@ -1,11 +1,11 @@
-#include "conversion/sprite_png.h"
+#include "conversion/sprite/sprite_png.h"
 
 #include <spng.h>
 
 #include <exception>
 #include <memory>
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "platform/raw_file.h"

@@ -25,8 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion/colour_table.h"
-#include "conversion/frame_size.h"
+#include "conversion/core/colour_table.h"
+#include "conversion/core/frame_size.h"
 #include "platform/byte_sink.h"
 
 namespace vorlent {

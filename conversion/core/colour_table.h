@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "conversion/colour_lookup.h"
+#include "conversion/core/colour_lookup.h"
 
 namespace vorlent {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion/frame_size.h"
+#include "conversion/core/frame_size.h"
 
 namespace vorlent {
 

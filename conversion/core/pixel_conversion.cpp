@@ -1,9 +1,9 @@
-#include "conversion/pixel_conversion.h"
+#include "conversion/core/pixel_conversion.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "conversion/frame_file.h"
+#include "conversion/core/frame_file.h"
 
 namespace vorlent {
 

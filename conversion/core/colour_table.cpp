@@ -1,4 +1,4 @@
-#include "conversion/colour_table.h"
+#include "conversion/core/colour_table.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,13 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "conversion/colour_table.h"
-#include "conversion/frame_size.h"
-#include "conversion/image_errors.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/frame_size.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/byte_source.h"
 
 namespace vorlent {
@@ -82,10 +80,5 @@ private:
     std::size_t blockRows_ = 0;    // in the block last read
     std::size_t blockHanded_ = 0;  // of them, handed out
 };
-
-// Reads the 24-bit bitmap's rows through the one loop (FeedRows), handing
-// each complete stream to `takeRows`.
-void ReadPixels(ByteSource& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
-                const std::function<void(IndexStream&)>& takeRows);
 
 }  // namespace vorlent

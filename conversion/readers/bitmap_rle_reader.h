@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-#include "conversion/frame_size.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/frame_size.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/byte_source.h"
 
 namespace vorlent {

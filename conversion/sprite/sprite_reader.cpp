@@ -1,10 +1,10 @@
-#include "conversion/sprite_reader.h"
+#include "conversion/sprite/sprite_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "conversion/image_errors.h"
-#include "conversion/little_endian.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/little_endian.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 

@@ -1,9 +1,9 @@
-#include "conversion/frame_file.h"
+#include "conversion/core/frame_file.h"
 
 #include <algorithm>
 #include <array>
 
-#include "conversion/little_endian.h"
+#include "conversion/core/little_endian.h"
 
 namespace vorlent {
 

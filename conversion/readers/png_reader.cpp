@@ -1,4 +1,4 @@
-#include "conversion/png_decoder.h"
+#include "conversion/readers/png_reader.h"
 
 #include <spng.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <exception>
 #include <vector>
 
-#include "conversion/image_errors.h"
+#include "conversion/core/image_errors.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

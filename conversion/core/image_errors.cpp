@@ -1,4 +1,4 @@
-#include "conversion/image_errors.h"
+#include "conversion/core/image_errors.h"
 
 namespace vorlent {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "conversion/image_errors.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/byte_source.h"
 
 namespace vorlent {

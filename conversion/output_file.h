@@ -1,34 +1,15 @@
-// What the Convert command does: ask for a source bitmap, convert it, and
-// write the sprite file to the fixed output path; and the one way every
-// conversion to a file writes its output.
+// The one way every conversion to a file writes its output, and the
+// conversion of a 24-bit bitmap file as the window converts it.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "conversion/pixel_conversion.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/pixel_conversion.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
-
-// The fixed place of the output; its folder chain is created when missing.
-extern const char kOutputFile[];  // "c:\windows\desktop\workdir\Out.BAM"
-
-// Whatever asks the user for the source: the main window's open-file dialog,
-// or a stand-in in tests.
-class SourceFileChooser {
-public:
-    virtual ~SourceFileChooser() = default;
-    // Shows the chooser; true only when the user confirmed a file.
-    virtual bool Execute() = 0;
-    // The full path of the confirmed file (UTF-8).
-    virtual std::string FileName() const = 0;
-};
-
-// One run of Convert: when the user confirms a file, converts it to
-// kOutputFile. Every failure is raised as an exception.
-void RunConversion(SourceFileChooser& dialog);
 
 // Converts the bitmap at `sourcePath` into a sprite file at `outputPath`,
 // creating the output's missing folders (which stay, whatever happens). The

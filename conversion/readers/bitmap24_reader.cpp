@@ -1,10 +1,9 @@
-#include "conversion/bitmap_reader.h"
+#include "conversion/readers/bitmap24_reader.h"
 
 #include <algorithm>
 
-#include "conversion/image_errors.h"
-#include "conversion/little_endian.h"
-#include "conversion/pixel_conversion.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/little_endian.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -90,12 +89,6 @@ RowBlock StreamedBitmapRows::NextRows(std::size_t most) {
     const RowBlock handed{block_.data() + blockHanded_ * stride_, stride_, rows};
     blockHanded_ += rows;
     return handed;
-}
-
-void ReadPixels(ByteSource& source, const BitmapLayout& layout, ColourTable& table, IndexStream& stream,
-                const std::function<void(IndexStream&)>& takeRows) {
-    StreamedBitmapRows rows(source, layout);
-    FeedRows(rows, table, stream, takeRows);
 }
 
 }  // namespace vorlent

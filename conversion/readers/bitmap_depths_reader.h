@@ -18,9 +18,9 @@
 
 #include <memory>
 
-#include "conversion/bitmap_reader.h"
-#include "conversion/image_errors.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/pixel_rows.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/byte_source.h"
 
 namespace vorlent {

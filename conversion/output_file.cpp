@@ -1,16 +1,14 @@
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 
 #include <memory>
 #include <new>
 
-#include "conversion/bitmap_reader.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
 
 namespace vorlent {
-
-const char kOutputFile[] = "c:\\windows\\desktop\\workdir\\Out.BAM";
 
 namespace {
 
@@ -74,11 +72,6 @@ ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::st
     const BitmapLayout layout = ReadBitmapHeader(source);
     StreamedBitmapRows rows(source, layout);
     return ConvertToFile(rows, source, outputPath);
-}
-
-void RunConversion(SourceFileChooser& dialog) {
-    if (!dialog.Execute()) return;
-    ConvertBitmapFile(dialog.FileName(), kOutputFile);
 }
 
 }  // namespace vorlent

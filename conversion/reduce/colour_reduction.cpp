@@ -1,4 +1,4 @@
-#include "conversion/colour_reduction.h"
+#include "conversion/reduce/colour_reduction.h"
 
 #include <libimagequant.h>
 
@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "conversion/frame_file.h"
-#include "conversion/image_errors.h"
+#include "conversion/core/frame_file.h"
+#include "conversion/core/image_errors.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/colour_table.h"
-#include "conversion/image_errors.h"
-#include "conversion/pixel_conversion.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/colour_table.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/pixel_conversion.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/byte_sink.h"
 
 namespace vorlent {

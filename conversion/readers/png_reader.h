@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "conversion/image_errors.h"
-#include "conversion/pixel_rows.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/core/pixel_rows.h"
 #include "platform/byte_source.h"
 
 namespace vorlent {
