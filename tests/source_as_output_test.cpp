@@ -116,7 +116,7 @@ const std::vector<Spelling>& Spellings() {
              return ::link(s.c_str(), link.c_str()) == 0 ? link : std::string();
          }},
         // The same file through the folder a FUSE mount shows (the tests'
-        // own, when scripts/on-fuse.sh runs them on one): another device,
+        // own, when scripts/lib/on-fuse.sh runs them on one): another device,
         // and on many such file systems other inode numbers.
         {"ThroughTheFolderBehindAFuseMount",
          [](const TempFolder& f, const std::string&) {

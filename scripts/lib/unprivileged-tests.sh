@@ -6,7 +6,7 @@
 #        unprivileged-tests.sh wine TEST_EXE [REPORT]
 # REPORT, when given, receives GoogleTest's XML report of the run (none when
 # the run is skipped). For wine, WINELOADER and WINESERVER name the Wine to
-# use (wine_use in lib/wine.sh).
+# use (wine_use in wine.sh).
 set -euo pipefail
 kind=$1
 binary=$2
@@ -56,7 +56,7 @@ case $kind in
     ;;
   wine)
     # shellcheck source=scripts/lib/wine.sh
-    . "$(dirname "$0")/lib/wine.sh"
+    . "$(dirname "$0")/wine.sh"
     unset DISPLAY
     if ! wine_prefix_start "$work/prefix" "$work" as_nobody; then
       echo "unprivileged tests: skipped, Wine does not start for nobody:"
