@@ -1,7 +1,7 @@
 // The failures that are about pictures: a source the readers refuse, and a
 // picture the colour reduction cannot take. Each carries the window's
 // German text and its cause in English, like every failure; the tables
-// from problem to message live here, beside the readers that raise them.
+// from problem to message live here, in the core every room raises them from.
 #pragma once
 
 #include <string>

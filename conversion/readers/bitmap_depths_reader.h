@@ -1,7 +1,7 @@
 // Reads a bitmap of 1, 4, 8, 16 or 32 bits per pixel, for the command-line
 // converter, a block of rows at a time; the 24-bit bitmap keeps the window's
-// own reader (bitmap_reader.h), and run-length coded 8- and 4-bit bitmaps
-// are decoded by run_length_rows.h.
+// own reader (bitmap24_reader.h), and run-length coded 8- and 4-bit bitmaps
+// are decoded by bitmap_rle_reader.h.
 //
 // Accepted: the information headers of 40, 52, 56, 108 (V4) and 124 (V5)
 // bytes; 1, 4 and 8 bits with a palette (BI_RGB; 8 bits also BI_RLE8 and 4
