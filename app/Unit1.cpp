@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "conversion/conversion_run.h"
+#include "conversion/convert_command.h"
 #include "platform/gui/published_members.h"
 
 namespace {

@@ -21,12 +21,13 @@
 
 #include "bench/bench_bitmap.h"
 #include "bench/scratch_folder.h"
-#include "conversion/bitmap_reader.h"
-#include "conversion/colour_table.h"
-#include "conversion/conversion_run.h"
-#include "conversion/frame_file.h"
+#include "conversion/core/colour_table.h"
+#include "conversion/core/frame_file.h"
+#include "conversion/output_file.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/file_system.h"
 #include "platform/raw_file.h"
+#include "tests/support/read_pixels.h"
 
 namespace vorlent::bench {
 
@@ -114,8 +115,8 @@ void ConversionSteps(benchmark::State& state, BenchImage image) {
         ColourTable table = CreateColourTable();
         IndexStream stream =
             CreateIndexStream(static_cast<std::int64_t>(RowsPerWrite(layout.frame) * layout.frame.width));
-        ReadPixels(input, layout, table, stream,
-                   [&](IndexStream& rows) { WriteFrameFile(out, layout.frame, table, rows); });
+        test::ReadPixels(input, layout, table, stream,
+                         [&](IndexStream& rows) { WriteFrameFile(out, layout.frame, table, rows); });
         input.Close();
         const Clock::time_point written = Clock::now();
         out.Flush();

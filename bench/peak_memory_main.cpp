@@ -14,7 +14,7 @@
 
 #include "bench/bench_bitmap.h"
 #include "bench/scratch_folder.h"
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 
 namespace {

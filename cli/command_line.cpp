@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "cli/sprite_info.h"
-#include "conversion/conversion_run.h"
-#include "conversion/sprite_png.h"
-#include "conversion/sprite_reader.h"
+#include "conversion/output_file.h"
+#include "conversion/sprite/sprite_png.h"
+#include "conversion/sprite/sprite_reader.h"
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
 #include "platform/file_system.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/output_file.h"
 
 namespace vorlent {
 

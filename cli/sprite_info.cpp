@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "conversion/sprite_reader.h"
+#include "conversion/sprite/sprite_reader.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {

@@ -2,7 +2,7 @@
 # folder's own compiler and flags, for the builds Debian ships no fitting
 # library for (Windows, the 32-bit native build, the fuzzer's instrumented
 # build). The source is unpacked once per build folder, under
-# debian-source/PACKAGE, by scripts/debian-source.sh; it is never part of
+# debian-source/PACKAGE, by scripts/lib/debian-source.sh; it is never part of
 # the repository. The library's code keeps its own warnings, not the
 # project's.
 #
@@ -18,7 +18,7 @@ function(vorlent_debian_source_library target)
   set(root ${CMAKE_BINARY_DIR}/debian-source/${arg_PACKAGE})
   if(NOT EXISTS ${root}/.unpacked)
     message(STATUS "Unpacking the Debian source of ${arg_PACKAGE}")
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${arg_PACKAGE} ${root}
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/debian-source.sh ${arg_PACKAGE} ${root}
       RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "could not unpack the Debian source of ${arg_PACKAGE}")

@@ -1,6 +1,6 @@
 #include "conversion/image_file_conversion.h"
 
-#include "conversion/image_decoder.h"
+#include "conversion/readers/reader_choice.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "conversion/colour_reduction.h"
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
+#include "conversion/reduce/colour_reduction.h"
 
 namespace vorlent {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "conversion/bitmap_reader.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/exceptions.h"
 
 namespace vorlent::fuzz {

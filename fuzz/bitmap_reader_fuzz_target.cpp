@@ -10,11 +10,12 @@
 #include <new>
 #include <vector>
 
-#include "conversion/bitmap_reader.h"
-#include "conversion/colour_table.h"
+#include "conversion/core/colour_table.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "fuzz/bitmap_expectation.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
+#include "tests/support/read_pixels.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // several blocks, and its last block may hold fewer.
         IndexStream stream = CreateIndexStream(std::int64_t{kRowsPerBlock} * layout.frame.width);
         std::uint64_t rowsHandedOn = 0;
-        ReadPixels(source, layout, table, stream, [&](IndexStream& rows) {
+        test::ReadPixels(source, layout, table, stream, [&](IndexStream& rows) {
             // A bitmap that must fail may still hand on the rows before its
             // failure; only one that converts has rows to check them by.
             if (expected.outcome != Outcome::kConverts) return;

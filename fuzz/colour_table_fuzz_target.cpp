@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "conversion/colour_table.h"
+#include "conversion/core/colour_table.h"
 #include "tests/support/scanned_table.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include <new>
 #include <vector>
 
-#include "conversion/frame_file.h"
-#include "conversion/image_decoder.h"
-#include "conversion/pixel_conversion.h"
-#include "conversion/png_decoder.h"
+#include "conversion/core/frame_file.h"
+#include "conversion/core/pixel_conversion.h"
+#include "conversion/readers/png_reader.h"
+#include "conversion/readers/reader_choice.h"
 #include "fuzz/bitmap_expectation.h"
 #include "platform/exceptions.h"
 #include "platform/memory_sink.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "conversion/colour_table.h"
-#include "conversion/image_decoder.h"
+#include "conversion/core/colour_table.h"
+#include "conversion/readers/reader_choice.h"
 #include "fuzz/bitmap_expectation.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"

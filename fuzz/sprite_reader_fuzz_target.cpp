@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "conversion/sprite_reader.h"
+#include "conversion/sprite/sprite_reader.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
 

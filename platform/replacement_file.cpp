@@ -128,7 +128,7 @@ bool ReplacementFile::TryClaim(const std::string& name) {
         markedForDeletion_ = kind_ == TemporaryKind::LeastLeftBehind && marks && marks->mark(file_);
     }
     claimedName_ = name;
-    steps::NotePending(*folder_, name);
+    steps::NotePending(*folder_, name, file_);
     return true;
 }
 

@@ -132,7 +132,10 @@ public:
     InterruptsHeld(const InterruptsHeld&) = delete;
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
-void NotePending(const Folder& folder, const std::string& name);
+// `file` is the open file of that name: the handler closes it first, since
+// some file systems (FUSE ones) keep a removed file that is still open
+// under a hidden name, which would keep its folder from going.
+void NotePending(const Folder& folder, const std::string& name, const RawFile& file);
 void ForgetPending();
 
 }  // namespace vorlent::replacement_steps

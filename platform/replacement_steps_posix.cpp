@@ -47,6 +47,7 @@ int Descriptor(std::intptr_t handle) {
 // only while the interrupts are held back, so the handler never sees half a
 // name.
 volatile sig_atomic_t pendingFolder = -1;
+volatile sig_atomic_t pendingDescriptor = -1;
 char pendingName[NAME_MAX + 1];
 
 // The one folder of new files the interrupt handler must remove, noted and
@@ -81,7 +82,10 @@ void RemoveFolderWithFiles(int parent, const char* name) noexcept {
 
 void OnInterrupt(int signal) {
     const int saved = errno;
-    if (pendingFolder >= 0) (void)::unlinkat(pendingFolder, pendingName, 0);
+    if (pendingFolder >= 0) {
+        if (pendingDescriptor >= 0) (void)::close(pendingDescriptor);
+        (void)::unlinkat(pendingFolder, pendingName, 0);
+    }
     if (pendingParent >= 0) RemoveFolderWithFiles(pendingParent, pendingFolderName);
     // End as the signal would have ended the process, so whoever started it
     // sees why.
@@ -331,15 +335,17 @@ InterruptsHeld::~InterruptsHeld() {
     if (--heldDepth == 0) pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
-void NotePending(const Folder& folder, const std::string& name) {
+void NotePending(const Folder& folder, const std::string& name, const RawFile& file) {
     // Longer names cannot have been made: the system takes no such name.
     if (name.size() >= sizeof pendingName) return;
     std::memcpy(pendingName, name.c_str(), name.size() + 1);
+    pendingDescriptor = file.IsOpen() ? Descriptor(file.Handle()) : -1;
     pendingFolder = folder.descriptor;
 }
 
 void ForgetPending() {
     pendingFolder = -1;
+    pendingDescriptor = -1;
 }
 
 void HandleInterrupts() {

@@ -285,7 +285,9 @@ InterruptsHeld::~InterruptsHeld() {
     LeaveCriticalSection(PendingLock());
 }
 
-void NotePending(const Folder& folder, const std::string& name) {
+// The file is marked for deletion, or removed by its name: Windows keeps no
+// hidden name for an open file it deletes.
+void NotePending(const Folder& folder, const std::string& name, const RawFile&) {
     try {
         pendingPath = PathIn(folder, name);
     } catch (...) {

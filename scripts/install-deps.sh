@@ -60,7 +60,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 
 # A deb-src entry beside the first deb822 entry of Debian's registry, for
-# `apt-get source` (scripts/debian-source.sh); added once, then kept.
+# `apt-get source` (scripts/lib/debian-source.sh); added once, then kept.
 deb_src_file=/etc/apt/sources.list.d/vorlent-deb-src.sources
 if ! grep -rqsE '^(Types: .*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   uri=$(grep -rhsE '^URIs: ' /etc/apt/sources.list.d/*.sources | head -n1 | sed 's/^URIs: //')

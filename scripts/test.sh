@@ -21,11 +21,11 @@ mkdir -p "$logs"
 . scripts/lib/wine.sh
 . scripts/lib/small-disk.sh
 
-# scripts/on-fuse.sh, run by the native test suites, writes here whether its
+# scripts/lib/on-fuse.sh, run by the native test suites, writes here whether its
 # FUSE part ran, or why not.
 export VORLENT_FUSE_REPORT=$logs/fuse-report.txt
 
-# Takes down a FUSE mount of scripts/on-fuse.sh that a killed test left.
+# Takes down a FUSE mount of scripts/lib/on-fuse.sh that a killed test left.
 fuse_leftovers_end() {
   local mount
   while read -r mount; do
@@ -175,7 +175,7 @@ logged cmake --build --preset native-asan -j "$jobs" >/dev/null
 begin_step "native tests"
 run_ctest native-asan -j "$jobs"
 begin_step "native tests that need an unprivileged user"
-run_unprivileged native scripts/unprivileged-tests.sh native build/native-asan/tests/vorlent_tests
+run_unprivileged native scripts/lib/unprivileged-tests.sh native build/native-asan/tests/vorlent_tests
 done_parts+=("native tests under ASan and UBSan")
 
 if [ "$NATIVE32_WAY" = none ]; then
@@ -191,7 +191,7 @@ else
   begin_step "32-bit native tests"
   run_ctest native32 native32_run -j "$jobs"
   begin_step "32-bit native tests that need an unprivileged user"
-  run_unprivileged "32-bit native" native32_run scripts/unprivileged-tests.sh native build/native32/tests/vorlent_tests
+  run_unprivileged "32-bit native" native32_run scripts/lib/unprivileged-tests.sh native build/native32/tests/vorlent_tests
   begin_step "checking that the machine's binfmt_misc is as it was"
   binfmt_after=$(binfmt_state)
   if [ "$binfmt_after" != "$binfmt_before" ]; then
@@ -222,7 +222,7 @@ for arch in $WINDOWS_TEST_ARCHES; do
   wine_session_begin
   run_ctest "$preset"
   begin_step "$arch Windows tests that need an unprivileged user, under Wine"
-  run_unprivileged wine scripts/unprivileged-tests.sh wine "build/$preset/tests/vorlent_tests.exe"
+  run_unprivileged wine scripts/lib/unprivileged-tests.sh wine "build/$preset/tests/vorlent_tests.exe"
 
   begin_step "$arch window tests at 120 dots per inch, in a prefix of their own"
   wine_session_end

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <new>
 
-#include "conversion/conversion_run.h"
-#include "conversion/image_decoder.h"
+#include "conversion/output_file.h"
+#include "conversion/readers/reader_choice.h"
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
 #include "platform/raw_file.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/colour_table.h"
+#include "conversion/core/colour_table.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/scanned_table.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "cli/command_line.h"
-#include "conversion/colour_reduction.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/reduce/colour_reduction.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "conversion/colour_table.h"
+#include "conversion/core/colour_table.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
 

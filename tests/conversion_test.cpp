@@ -7,8 +7,9 @@
 #include <sstream>
 
 #include "cli/command_line.h"
-#include "conversion/conversion_run.h"
-#include "conversion/frame_file.h"
+#include "conversion/convert_command.h"
+#include "conversion/core/frame_file.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"

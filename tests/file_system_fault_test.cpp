@@ -18,15 +18,17 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "conversion/bitmap_reader.h"
-#include "conversion/colour_table.h"
-#include "conversion/conversion_run.h"
+#include "conversion/convert_command.h"
+#include "conversion/core/colour_table.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/output_file.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/raised_code.h"
+#include "tests/support/read_pixels.h"
 #include "tests/support/temp_folder.h"
 
 #ifdef _WIN32
@@ -270,7 +272,8 @@ TEST(SourceChangesWhileBeingRead, ShrinkingIsAShortRead) {
     ColourTable table = CreateColourTable();
     IndexStream stream = CreateIndexStream(std::int64_t(layout.PixelCount()));
     std::string message;
-    EXPECT_EQ(CodeRaisedBy([&] { ReadPixels(source, layout, table, stream, [](IndexStream&) {}); }, &message), 100);
+    EXPECT_EQ(CodeRaisedBy([&] { test::ReadPixels(source, layout, table, stream, [](IndexStream&) {}); }, &message),
+              100);
     EXPECT_EQ(message, "Versuch hinter dem Dateiende zu lesen.");
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "conversion/conversion_run.h"
-#include "conversion/image_decoder.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/output_file.h"
+#include "conversion/readers/reader_choice.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
 #include "tests/refusal.h"

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "conversion/bitmap_reader.h"
-#include "conversion/conversion_run.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/output_file.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"

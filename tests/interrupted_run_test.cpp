@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/new_folder.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "platform/raw_file.h"

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "conversion/conversion_run.h"
-#include "conversion/image_errors.h"
+#include "conversion/core/image_errors.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "tests/refusal.h"
 #include "tests/support/bitmap_builder.h"

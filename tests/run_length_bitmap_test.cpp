@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/image_decoder.h"
-#include "conversion/image_errors.h"
+#include "conversion/core/image_errors.h"
+#include "conversion/readers/reader_choice.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
 #include "tests/support/bitmap_builder.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
@@ -116,7 +116,7 @@ const std::vector<Spelling>& Spellings() {
              return ::link(s.c_str(), link.c_str()) == 0 ? link : std::string();
          }},
         // The same file through the folder a FUSE mount shows (the tests'
-        // own, when scripts/on-fuse.sh runs them on one): another device,
+        // own, when scripts/lib/on-fuse.sh runs them on one): another device,
         // and on many such file systems other inode numbers.
         {"ThroughTheFolderBehindAFuseMount",
          [](const TempFolder& f, const std::string&) {

@@ -9,8 +9,8 @@
 
 #include "cli/command_line.h"
 #include "conversion/image_file_conversion.h"
-#include "conversion/sprite_png.h"
-#include "conversion/sprite_reader.h"
+#include "conversion/sprite/sprite_png.h"
+#include "conversion/sprite/sprite_reader.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
 #include "platform/raw_file.h"

@@ -23,18 +23,50 @@ import os
 import re
 import sys
 
-# Each layer, by its folder, with the folders it may include besides its
-# own. A file belongs to the longest folder that holds it. Folders outside
+# Each layer, by its folder, with what it may include besides its own
+# folder: another layer, named by its folder, or one file of a layer, named
+# by its path. A file belongs to the longest folder that holds it, so a
+# folder made later inside a layer belongs to that layer. Folders outside
 # this table (tests/, bench/, fuzz/) are outside the rules, and a layer may
 # not include them.
+#
+# The conversion is one library in rooms: its core (rows, the one loop, the
+# colour table, the frame file), the readers of picture formats, the colour
+# reduction and the sprite files' room sit below the files at its top,
+# which put them together, and the programs reach the top only.
 RULES = [
-    # layer            may include                                  the rule as told
-    ("platform/",     [],                                           "platform/ uses nothing above it"),
-    ("platform/gui/", ["platform/"],                                "platform/gui/ uses only platform/"),
-    ("conversion/",   ["platform/"],                                "conversion/ uses platform/, not platform/gui/"),
-    ("cli/",          ["conversion/", "platform/"],                 "cli/ uses conversion/ and platform/, not platform/gui/ or app/"),
-    ("app/",          ["conversion/", "platform/", "platform/gui/"], "app/ uses all layers but cli/"),
+    # layer                  may include                                     the rule as told
+    ("platform/",            [],                                             "platform/ uses nothing above it"),
+    ("platform/gui/",        ["platform/"],                                  "platform/gui/ uses only platform/"),
+    ("conversion/",          ["conversion/core/", "conversion/readers/", "conversion/reduce/", "conversion/sprite/",
+                              "platform/"],
+                             "conversion/ uses its rooms and platform/, not platform/gui/"),
+    ("conversion/core/",     ["platform/"],                                  "conversion/core/ uses only platform/"),
+    ("conversion/readers/",  ["conversion/core/", "platform/"],
+                             "conversion/readers/ hand out rows: they use conversion/core/'s rows and errors and "
+                             "platform/, never the loop, the colour table, the frame file or another room"),
+    ("conversion/reduce/",   ["conversion/core/", "platform/"],
+                             "conversion/reduce/ uses only conversion/core/ and platform/"),
+    ("conversion/sprite/",   ["conversion/core/", "conversion/output_file.h", "platform/"],
+                             "conversion/sprite/ uses conversion/core/, the output funnel and platform/, "
+                             "never the readers"),
+    ("cli/",                 ["conversion/", "conversion/sprite/", "platform/"],
+                             "cli/ uses conversion/'s top-level headers, conversion/sprite/ and platform/, "
+                             "not platform/gui/ or app/"),
+    ("app/",                 ["conversion/", "platform/", "platform/gui/"],
+                             "app/ uses conversion/'s top-level headers and platform/, not cli/"),
 ]
+
+# Files of a layer a rule allows that a layer still may not include: the
+# readers stop at rows, whatever the core holds besides.
+NEVER = {
+    "conversion/readers/": [
+        "conversion/core/pixel_conversion.h",
+        "conversion/core/colour_table.h",
+        "conversion/core/colour_lookup.h",
+        "conversion/core/frame_file.h",
+    ],
+}
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".inl", ".rc")
 
@@ -46,6 +78,14 @@ def layer_of(path):
     forward slashes), or None outside every layer."""
     folders = [folder for folder, _, _ in RULES if path.startswith(folder)]
     return max(folders, key=len) if folders else None
+
+
+def may_include(layer, allowed, included):
+    """Whether a file of `layer`, which may include `allowed` besides its
+    own folder, may include the file `included`."""
+    if included in NEVER.get(layer, []):
+        return False
+    return layer_of(included) in [layer] + allowed or included in allowed
 
 
 def resolve(root, including, spelled):
@@ -90,7 +130,7 @@ def check(root):
                 if not match:
                     continue
                 included = resolve(root, path, match.group(1) or match.group(2))
-                if included is not None and layer_of(included) not in [layer] + allowed:
+                if included is not None and not may_include(layer, allowed, included):
                     broken.append((path, number, included, told))
     return files, broken
 

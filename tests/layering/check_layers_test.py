@@ -64,6 +64,72 @@ CASES = [
     ("platform/a.cpp", '"../../conversion/colour_table.h"', None),
 ]
 
+# The conversion's rooms, each a layer of its own, and the files at its top.
+ROOM_HEADERS = [
+    "conversion/output_file.h",
+    "conversion/convert_command.h",
+    "conversion/core/pixel_rows.h",
+    "conversion/core/pixel_conversion.h",
+    "conversion/core/colour_table.h",
+    "conversion/core/colour_lookup.h",
+    "conversion/core/frame_file.h",
+    "conversion/readers/png_reader.h",
+    "conversion/reduce/colour_reduction.h",
+    "conversion/sprite/sprite_reader.h",
+]
+
+# As CASES, with the file the include names, since the rooms hold names the
+# top of conversion/ holds too.
+ROOM_CASES = [
+    # Readers hand out rows: the loop, the colour table and what writes the
+    # frame are not theirs, nor another room, nor the top.
+    ("conversion/readers/r.cpp", '"conversion/core/pixel_conversion.h"', "conversion/readers/",
+     "conversion/core/pixel_conversion.h"),
+    ("conversion/readers/r.cpp", '"../core/colour_table.h"', "conversion/readers/", "conversion/core/colour_table.h"),
+    ("conversion/readers/r.cpp", "<conversion/core/colour_lookup.h>", "conversion/readers/",
+     "conversion/core/colour_lookup.h"),
+    ("conversion/readers/r.h", '"../core/frame_file.h"', "conversion/readers/", "conversion/core/frame_file.h"),
+    ("conversion/readers/r.cpp", '"../sprite/sprite_reader.h"', "conversion/readers/",
+     "conversion/sprite/sprite_reader.h"),
+    ("conversion/readers/r.cpp", '"conversion/output_file.h"', "conversion/readers/", "conversion/output_file.h"),
+    ("conversion/readers/gif/g.cpp", '"../../core/colour_table.h"', "conversion/readers/",
+     "conversion/core/colour_table.h"),
+    ("conversion/readers/r.cpp", '"../core/pixel_rows.h"', None, None),
+    ("conversion/readers/r.cpp", '"png_reader.h"', None, None),
+    ("conversion/readers/r.cpp", '"platform/raw_file.h"', None, None),
+    # The sprite room reads sprite files and writes through the output
+    # funnel; it never reads pictures.
+    ("conversion/sprite/s.cpp", '"../readers/png_reader.h"', "conversion/sprite/", "conversion/readers/png_reader.h"),
+    ("conversion/sprite/s.cpp", '"conversion/convert_command.h"', "conversion/sprite/",
+     "conversion/convert_command.h"),
+    ("conversion/sprite/s.cpp", '"../output_file.h"', None, None),
+    ("conversion/sprite/s.cpp", '"conversion/core/pixel_conversion.h"', None, None),
+    # The core is below every room.
+    ("conversion/core/k.cpp", '"../readers/png_reader.h"', "conversion/core/", "conversion/readers/png_reader.h"),
+    ("conversion/core/k.cpp", '"conversion/output_file.h"', "conversion/core/", "conversion/output_file.h"),
+    ("conversion/core/k.h", '"colour_table.h"', None, None),
+    ("conversion/reduce/q.cpp", '"conversion/readers/png_reader.h"', "conversion/reduce/",
+     "conversion/readers/png_reader.h"),
+    ("conversion/reduce/q.cpp", '"../sprite/sprite_reader.h"', "conversion/reduce/",
+     "conversion/sprite/sprite_reader.h"),
+    ("conversion/reduce/q.cpp", '"../core/pixel_conversion.h"', None, None),
+    # The top of conversion/ puts the rooms together.
+    ("conversion/t.cpp", '"readers/png_reader.h"', None, None),
+    ("conversion/t.cpp", '"conversion/reduce/colour_reduction.h"', None, None),
+    ("conversion/t.cpp", '"sprite/sprite_reader.h"', None, None),
+    # The programs reach the top-level headers only; the converter's sprite
+    # commands reach the sprite room too.
+    ("cli/d.cpp", '"conversion/core/colour_table.h"', "cli/", "conversion/core/colour_table.h"),
+    ("cli/d.cpp", '"../conversion/readers/png_reader.h"', "cli/", "conversion/readers/png_reader.h"),
+    ("cli/d.cpp", '"conversion/reduce/colour_reduction.h"', "cli/", "conversion/reduce/colour_reduction.h"),
+    ("cli/d.cpp", '"conversion/sprite/sprite_reader.h"', None, None),
+    ("cli/d.cpp", '"conversion/output_file.h"', None, None),
+    ("app/e.cpp", '"conversion/core/pixel_rows.h"', "app/", "conversion/core/pixel_rows.h"),
+    ("app/e.cpp", '"../conversion/sprite/sprite_reader.h"', "app/", "conversion/sprite/sprite_reader.h"),
+    ("app/e.cpp", '"conversion/convert_command.h"', None, None),
+    ("platform/a.cpp", '"../conversion/core/pixel_rows.h"', "platform/", "conversion/core/pixel_rows.h"),
+]
+
 
 def make_tree(root, files):
     for path, text in files.items():
@@ -98,6 +164,18 @@ class LayerCheck(unittest.TestCase):
                     self.assertEqual(told, rule_of(broken_layer))
                     named = os.path.basename(spelled.strip('"<>'))
                     self.assertEqual(included, next(h for h in HEADERS if os.path.basename(h) == named))
+
+    def test_each_room_rule_fails_on_an_include_that_breaks_it_and_only_then(self):
+        for including, spelled, broken_layer, broken_header in ROOM_CASES:
+            with self.subTest(including=including, include=spelled), tempfile.TemporaryDirectory() as root:
+                files = {header: "#pragma once\n" for header in HEADERS + ROOM_HEADERS}
+                files[including] = f"#include <cstdint>\n#include {spelled}\n"
+                make_tree(root, files)
+                _, broken = check_layers.check(root)
+                if broken_layer is None:
+                    self.assertEqual(broken, [])
+                else:
+                    self.assertEqual(broken, [(including, 2, broken_header, rule_of(broken_layer))])
 
     def test_the_program_names_file_line_and_rule_and_fails(self):
         with tempfile.TemporaryDirectory() as root:

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "conversion/image_decoder.h"
+#include "conversion/readers/reader_choice.h"
 
 namespace vorlent::test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/frame_size.h"
+#include "conversion/core/frame_size.h"
 #include "platform/byte_source.h"
 #include "tests/support/bitmap_builder.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "conversion/colour_table.h"
+#include "conversion/core/colour_table.h"
 
 namespace vorlent::test {
 

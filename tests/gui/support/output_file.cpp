@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_file.h"
 #include "platform/utf16.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,0 +1,47 @@
+#include "conversion/core/image_errors.h"
+
+namespace vorlent {
+
+EInvalidBitmap::EInvalidBitmap()
+    : Exception("Keine unkomprimierte 24-Bit-Bitmap", "not an uncompressed 24-bit bitmap") {}
+
+MessageText UnreadableImageText(ImageProblem problem) {
+    switch (problem) {
+        case ImageProblem::kUnknownFormat: return {"Weder PNG-Bild noch Bitmap", "not a picture this program reads"};
+        case ImageProblem::kUnsupportedBitmap:
+            return {"Nicht unterstützte Art von Bitmap", "a kind of bitmap this program does not read"};
+        case ImageProblem::kDamagedBitmap: return {"Beschädigte Bitmap", "fields that contradict each other"};
+        case ImageProblem::kDamagedPng: return {"Beschädigtes PNG-Bild", "damaged PNG data"};
+        case ImageProblem::kInterlacedTooLarge:
+            return {"PNG-Bild mit Zeilensprung zu groß", "an interlaced PNG image of more than 16777216 pixels"};
+        case ImageProblem::kNotASprite: return {"Keine Sprite-Datei im Format BAM V1", "not a BAM V1 sprite file"};
+        case ImageProblem::kDamagedSprite:
+            return {"Beschädigte Sprite-Datei", "an offset, count or run beyond the file or the frame"};
+        case ImageProblem::kTooManyPixels:
+            return {"Zu viele Bildpunkte für eine so kleine Datei",
+                    "it would make more than 256 pixels for each of its bytes (and more than 4096 x 4096)"};
+    }
+    return {"Unlesbares Bild", "unknown problem"};
+}
+
+EUnreadableImage::EUnreadableImage(ImageProblem problem, const std::string& cause)
+    : Exception(UnreadableImageText(problem).shown, cause.empty() ? UnreadableImageText(problem).cause : cause),
+      problem_(problem) {}
+
+MessageText ColourReductionText(ReductionProblem problem, int code) {
+    switch (problem) {
+        case ReductionProblem::kTooLarge:
+            return {"Bild zu groß für die Farbreduktion", "more than 536870911 pixels, the most the reduction takes"};
+        case ReductionProblem::kLibraryFailed:
+            return {"Farbreduktion fehlgeschlagen, Fehler " + std::to_string(code),
+                    "the library that chooses the colours refused the picture"};
+    }
+    return {"Farbreduktion fehlgeschlagen", "unknown problem"};
+}
+
+EColourReduction::EColourReduction(ReductionProblem problem, int code)
+    : Exception(ColourReductionText(problem, code).shown, ColourReductionText(problem, code).cause),
+      problem_(problem),
+      code_(code) {}
+
+}  // namespace vorlent

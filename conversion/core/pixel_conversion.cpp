@@ -1,0 +1,66 @@
+#include "conversion/core/pixel_conversion.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "conversion/core/frame_file.h"
+
+namespace vorlent {
+
+namespace {
+
+std::uint64_t CountPureGreen(const std::uint8_t* triples, std::size_t count) {
+    std::uint64_t green = 0;
+    for (std::size_t i = 0; i < count; ++i, triples += 3) {
+        green += static_cast<std::uint32_t>(triples[0] == 0x00 && triples[1] == 0xFF && triples[2] == 0x00);
+    }
+    return green;
+}
+
+}  // namespace
+
+std::uint64_t FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
+                       const std::function<void(IndexStream&)>& takeRows) {
+    const FrameSize frame = rows.Frame();
+    const std::size_t width = frame.width;
+    const std::size_t height = frame.height;
+    const std::size_t rowsPerStream = stream.Capacity() / width;
+    if (rowsPerStream == 0) throw std::length_error("index stream shorter than a row");
+    std::uint64_t green = 0;
+    // Pixel numbers stay below 65535 x 65535 < 2^32, so they fit a 32-bit size_t.
+    for (std::size_t firstRow = 0; firstRow < height;) {
+        const std::size_t streamRows = std::min(rowsPerStream, height - firstRow);
+        stream.Place(firstRow * width, streamRows * width);
+        for (std::size_t filled = 0; filled < streamRows;) {
+            const RowBlock block = rows.NextRows(streamRows - filled);
+            for (std::size_t r = 0; r < block.rows; ++r) {
+                AddPixels(table, stream, (firstRow + filled + r) * width, block.triples + r * block.stride, width);
+                green += CountPureGreen(block.triples + r * block.stride, width);
+            }
+            filled += block.rows;
+        }
+        takeRows(stream);
+        firstRow += streamRows;
+    }
+    return green;
+}
+
+PixelConversion::PixelConversion(PixelRows& rows)
+    : rows_(rows),
+      table_(CreateColourTable()),
+      // A pixel's value never changes once given, so each block of rows
+      // goes to its place in the output as soon as it is read, and only a
+      // block's worth of values is ever held, whatever the size of the
+      // image. At most 256 KiB plus a row, far below what a 32-bit size_t
+      // holds.
+      stream_(CreateIndexStream(std::int64_t(RowsPerWrite(rows.Frame()) * rows.Frame().width))) {}
+
+ConversionSummary PixelConversion::WriteTo(ByteSink& output) {
+    const FrameSize frame = rows_.Frame();
+    const std::uint64_t green =
+        FeedRows(rows_, table_, stream_, [&](IndexStream& block) { WriteFrameFile(output, frame, table_, block); });
+    return ConversionSummary{table_.Unplaced().colours, table_.Unplaced().pixels, rows_.PartlyTransparentPixels(),
+                             green - rows_.TransparentPixels(), std::uint64_t{frame.width} * frame.height};
+}
+
+}  // namespace vorlent

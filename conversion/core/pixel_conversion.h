@@ -1,0 +1,55 @@
+// The conversion itself, the same for every source format: rows of pixels
+// in (pixel_rows.h), the colour table filled in file order, and the sprite
+// file written block by block to any byte sink.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "conversion/core/colour_table.h"
+#include "conversion/core/pixel_rows.h"
+#include "platform/byte_sink.h"
+
+namespace vorlent {
+
+// What a conversion that went through wants the user to know: colours
+// that found no place in the full colour table, and how many pixels they
+// cover (those pixels show the table's first colour); and the pixels of an
+// image with alpha that were neither transparent nor opaque (they keep
+// their colour); and all the pixels of the picture.
+struct ConversionSummary {
+    std::uint32_t unplacedColours = 0;
+    std::uint64_t unplacedPixels = 0;
+    std::uint64_t partlyTransparentPixels = 0;
+    // Pixels that were pure green and not transparent in the source: the
+    // table's first colour, so they show as transparent.
+    std::uint64_t greenPixelsMadeTransparent = 0;
+    std::uint64_t pixels = 0;
+};
+
+// The one loop: adds every pixel of `rows` in file order to `table`. `stream`
+// takes as many whole rows as its capacity allows (at least one); whenever
+// it holds that many, and after the last row, it is handed to `takeRows`
+// and then placed on the rows that follow. A failure of the source stops
+// it; the rows handed on before stay handed on.
+// Returns how many of the pixels handed on were pure green.
+std::uint64_t FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
+                       const std::function<void(IndexStream&)>& takeRows);
+
+class PixelConversion {
+public:
+    // Takes the memory the conversion needs, so that running out of it has
+    // cost no output. `rows` must outlive the conversion.
+    explicit PixelConversion(PixelRows& rows);
+
+    // Reads every row and writes the whole sprite file to `output`, which is
+    // empty.
+    ConversionSummary WriteTo(ByteSink& output);
+
+private:
+    PixelRows& rows_;
+    ColourTable table_;
+    IndexStream stream_;
+};
+
+}  // namespace vorlent

@@ -1,0 +1,59 @@
+// Every source the conversion reads, whatever its format, as one shape: rows
+// of pixels in the order the file stores them, each pixel three bytes (blue,
+// green, red) with the transparency rule already applied. The one loop of
+// the conversion (pixel_conversion.h) takes rows from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "conversion/core/frame_size.h"
+
+namespace vorlent {
+
+// A run of consecutive rows: `rows` rows of frame-width triples, one after
+// another `stride` bytes apart (a 24-bit bitmap's rows keep their padding).
+struct RowBlock {
+    const std::uint8_t* triples = nullptr;
+    std::size_t stride = 0;
+    std::size_t rows = 0;
+};
+
+class PixelRows {
+public:
+    virtual ~PixelRows() = default;
+
+    // Width, height and row order, known once the source's header is read.
+    virtual FrameSize Frame() const = 0;
+    // The next rows, at least one and at most `most` (which is at least one
+    // and no more than the rows left). The bytes stay valid until the next
+    // call. A source that ends early or holds broken data raises here.
+    virtual RowBlock NextRows(std::size_t most) = 0;
+    // Pixels whose alpha was neither 0 nor full, among the rows handed out.
+    virtual std::uint64_t PartlyTransparentPixels() const { return 0; }
+    // Pixels whose alpha was 0 (handed out as pure green), among the rows
+    // handed out: every other pure green pixel was pure green in the source.
+    virtual std::uint64_t TransparentPixels() const { return 0; }
+
+protected:
+    PixelRows() = default;
+    PixelRows(const PixelRows&) = default;
+    PixelRows& operator=(const PixelRows&) = default;
+};
+
+// The transparency rule, for sources with alpha: alpha 0 becomes pure green,
+// the table's first colour; alpha 1 to 254 keeps its colour. Returns 1 for
+// such a partly transparent pixel, for the caller to count (in a local
+// counter: one that a store through `triple` might change would be reloaded
+// at every pixel). Without branches, which alpha that changes from pixel to
+// pixel would mispredict.
+inline std::uint32_t StoreTriple(std::uint8_t* triple, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
+                                 std::uint8_t alpha) {
+    const bool transparent = alpha == 0;
+    triple[0] = transparent ? std::uint8_t{0x00} : blue;
+    triple[1] = transparent ? std::uint8_t{0xFF} : green;
+    triple[2] = transparent ? std::uint8_t{0x00} : red;
+    return static_cast<std::uint32_t>(!transparent) & static_cast<std::uint32_t>(alpha != 0xFF);
+}
+
+}  // namespace vorlent

@@ -1,0 +1,305 @@
+#include "conversion/readers/png_reader.h"
+
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "conversion/core/image_errors.h"
+#include "platform/exceptions.h"
+
+namespace vorlent {
+
+const std::uint8_t kPngSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+namespace {
+
+constexpr std::uint32_t kIhdrLength = 13;
+// Text, profiles and other ancillary chunks libspng keeps: a chunk may
+// inflate to 1 MiB, and all kept together take 4 MiB at most. An image
+// with more than that is refused rather than let memory follow it.
+constexpr std::size_t kChunkInflateLimit = std::size_t{1} << 20;
+constexpr std::size_t kChunkCacheLimit = std::size_t{4} << 20;
+// Rows are handed on in blocks of about this many triple bytes.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+[[noreturn]] void Damaged() {
+    throw EUnreadableImage(ImageProblem::kDamagedPng);
+}
+
+std::uint32_t Get32BigEndian(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+bool IsValidDepth(std::uint32_t colourType, std::uint32_t depth) {
+    switch (colourType) {
+        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;  // grey
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;                 // palette
+        case 2:                                                                              // RGB
+        case 4:                                                                              // grey, alpha
+        case 6: return depth == 8 || depth == 16;                                            // RGBA
+        default: return false;
+    }
+}
+
+// Reads the signature and the header chunk, as the file's start, and
+// refuses what the image may not be, before libspng or anything of the
+// image's size is given the file. Returns the colour type.
+std::uint32_t CheckStart(ByteSource& source) {
+    std::uint8_t start[kPngSignatureSize + 8 + kIhdrLength + 4];
+    source.ReadExact(start, kPngSignatureSize);
+    if (std::memcmp(start, kPngSignature, kPngSignatureSize) != 0) Damaged();
+    std::uint8_t* head = start + kPngSignatureSize;
+    source.ReadExact(head, 8);
+    if (std::memcmp(head + 4, "IHDR", 4) != 0) Damaged();  // IHDR first
+    if (Get32BigEndian(head) != kIhdrLength) Damaged();
+    source.ReadExact(head + 8, kIhdrLength + 4);
+    const std::uint8_t* ihdr = head + 8;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzer could hardly get past the sums: its builds skip them.
+    const uLong sum = crc32(0L, head + 4, 4 + kIhdrLength);
+    if (Get32BigEndian(ihdr + kIhdrLength) != static_cast<std::uint32_t>(sum)) Damaged();
+#endif
+    const std::uint32_t width = Get32BigEndian(ihdr);
+    const std::uint32_t height = Get32BigEndian(ihdr + 4);
+    const std::uint32_t depth = ihdr[8];
+    const std::uint32_t colourType = ihdr[9];
+    const std::uint32_t compression = ihdr[10];
+    const std::uint32_t filter = ihdr[11];
+    const std::uint32_t interlace = ihdr[12];
+    if (!IsValidDepth(colourType, depth)) Damaged();
+    if (compression != 0) Damaged();
+    if (filter != 0) Damaged();
+    if (interlace > 1) Damaged();
+    // PNG allows sides up to 2^31 - 1; a frame takes 65535 at most.
+    if (width < 1 || width > 65535) throw ERangeError();
+    if (height < 1 || height > 65535) throw ERangeError();
+    source.Seek(0);
+    return colourType;
+}
+
+// Sees every byte libspng reads, in order, and follows the chunks, to
+// refuse the palette where libspng would take it: twice, or in a grey image.
+class ChunkWatch {
+public:
+    explicit ChunkWatch(std::uint32_t colourType) : colourType_(colourType) {}
+
+    void Take(const std::uint8_t* bytes, std::size_t count) {
+        while (count > 0) {
+            std::size_t used = 0;
+            if (phase_ == Phase::kHead) {
+                used = std::min(count, sizeof head_ - done_);
+                std::memcpy(head_ + done_, bytes, used);
+                done_ += used;
+                if (done_ == sizeof head_) HeadComplete();
+            } else {
+                used = static_cast<std::size_t>(std::min<std::uint64_t>(count, left_));
+                left_ -= used;
+                if (left_ == 0) Enter(Phase::kHead);
+            }
+            bytes += used;
+            count -= used;
+        }
+    }
+
+private:
+    enum class Phase { kHead, kSkip };
+
+    void Enter(Phase phase) {
+        phase_ = phase;
+        done_ = 0;
+    }
+
+    void HeadComplete() {
+        const std::uint8_t* type = head_ + 4;
+        if (std::memcmp(type, "PLTE", 4) == 0) {
+            // Grey images have no palette; no image has two.
+            if (seenPalette_ || colourType_ == 0 || colourType_ == 4) Damaged();
+            seenPalette_ = true;
+        }
+        // The chunk's data and checksum.
+        left_ = std::uint64_t{Get32BigEndian(head_)} + 4;
+        Enter(Phase::kSkip);
+    }
+
+    std::uint32_t colourType_;
+    // The signature first: as long as a chunk's data and checksum.
+    Phase phase_ = Phase::kSkip;
+    std::uint64_t left_ = kPngSignatureSize;
+    std::size_t done_ = 0;
+    std::uint8_t head_[8] = {};
+    bool seenPalette_ = false;
+};
+
+struct ContextFree {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+class PngRows : public PixelRows {
+public:
+    explicit PngRows(ByteSource& source) : source_(source), watch_(CheckStart(source)), context_(spng_ctx_new(0)) {
+        if (!context_) throw EOutOfMemory();
+        spng_ctx* ctx = context_.get();
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
+#else
+        // A wrong checksum is damage, in any chunk.
+        spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+#endif
+        spng_set_chunk_limits(ctx, kChunkInflateLimit, kChunkCacheLimit);
+        spng_set_png_stream(ctx, &PngRows::Read, this);
+
+        spng_ihdr ihdr{};
+        Check(spng_get_ihdr(ctx, &ihdr));
+        frame_.width = static_cast<std::uint16_t>(ihdr.width);
+        frame_.height = static_cast<std::uint16_t>(ihdr.height);
+        frame_.rowsBottomUp = false;
+        depth_ = ihdr.bit_depth;
+        paletted_ = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
+        interlaced_ = ihdr.interlace_method != 0;
+
+        // Palette images come as their indices, so that an index beyond the
+        // palette is seen; all others as RGBA, 8 bits a sample.
+        const int format = paletted_ ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+        const int flags = paletted_ ? 0 : SPNG_DECODE_TRNS;
+        const std::size_t width = frame_.width;
+        // At most 65535 x 4 bytes.
+        rowBytes_ = paletted_ ? (width * depth_ + 7) / 8 : width * 4;
+        if (interlaced_) {
+            if (std::uint64_t{frame_.width} * frame_.height > kMaxInterlacedPixels) {
+                throw EUnreadableImage(ImageProblem::kInterlacedTooLarge);
+            }
+            // Below the cap, the whole image fits a 32-bit size_t.
+            whole_.resize(rowBytes_ * frame_.height);
+            Check(spng_decode_image(ctx, whole_.data(), whole_.size(), format, flags));
+        } else {
+            Check(spng_decode_image(ctx, nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE));
+            row_.resize(rowBytes_);
+        }
+        if (paletted_) ReadPalette();
+        rowsPerBlock_ = std::max<std::size_t>(1, kBlockBytes / (width * 3));
+        triples_.resize(std::min<std::size_t>(rowsPerBlock_, frame_.height) * width * 3);
+    }
+
+    FrameSize Frame() const override {
+        return frame_;
+    }
+    std::uint64_t TransparentPixels() const override {
+        return transparent_;
+    }
+    std::uint64_t PartlyTransparentPixels() const override {
+        return partlyTransparent_;
+    }
+
+    RowBlock NextRows(std::size_t most) override {
+        const std::size_t rows = std::min(most, rowsPerBlock_);
+        const std::size_t rowTriples = std::size_t{frame_.width} * 3;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint8_t* decoded = nullptr;
+            if (interlaced_) {
+                decoded = whole_.data() + rowsDone_ * rowBytes_;
+            } else {
+                const int result = spng_decode_row(context_.get(), row_.data(), row_.size());
+                if (result != SPNG_EOI) Check(result);
+                decoded = row_.data();
+            }
+            ConvertRow(decoded, triples_.data() + r * rowTriples);
+            ++rowsDone_;
+        }
+        // The chunks after the image data, up to IEND: image data beyond
+        // the last row is skipped there, not inflated.
+        if (rowsDone_ == frame_.height) Check(spng_decode_chunks(context_.get()));
+        return RowBlock{triples_.data(), rowTriples, rows};
+    }
+
+private:
+    static int Read(spng_ctx*, void* user, void* into, std::size_t length) {
+        auto* self = static_cast<PngRows*>(user);
+        try {
+            self->source_.ReadExact(into, length);
+            self->watch_.Take(static_cast<const std::uint8_t*>(into), length);
+            return 0;
+        } catch (...) {
+            // Carried past libspng, which sees only that reading failed.
+            self->failure_ = std::current_exception();
+            return SPNG_IO_ERROR;
+        }
+    }
+
+    void Check(int result) {
+        if (result == 0) return;
+        if (failure_) std::rethrow_exception(failure_);
+        if (result == SPNG_EMEM) throw EOutOfMemory();
+        Damaged();
+    }
+
+    void ReadPalette() {
+        spng_plte plte{};
+        Check(spng_get_plte(context_.get(), &plte));
+        spng_trns trns{};
+        const bool hasTransparency = spng_get_trns(context_.get(), &trns) == 0;
+        entries_ = plte.n_entries;
+        for (std::uint32_t e = 0; e < plte.n_entries; ++e) {
+            std::uint8_t* entry = palette_ + 4 * e;
+            entry[0] = plte.entries[e].blue;
+            entry[1] = plte.entries[e].green;
+            entry[2] = plte.entries[e].red;
+            entry[3] = hasTransparency && e < trns.n_type3_entries ? trns.type3_alpha[e] : 0xFF;
+        }
+    }
+
+    void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
+        const std::size_t width = frame_.width;
+        std::uint64_t partly = 0;
+        std::uint64_t transparent = 0;
+        if (!paletted_) {
+            for (std::size_t x = 0; x < width; ++x, out += 3, row += 4) {
+                partly += StoreTriple(out, row[2], row[1], row[0], row[3]);
+                transparent += static_cast<std::uint32_t>(row[3] == 0);
+            }
+        } else {
+            const std::uint32_t valueMask = (1u << depth_) - 1;
+            for (std::size_t x = 0; x < width; ++x, out += 3) {
+                // Samples fill each byte from its top bits down.
+                const std::size_t bit = x * depth_;
+                const std::uint32_t index = (row[bit / 8] >> (8 - depth_ - bit % 8)) & valueMask;
+                if (index >= entries_) Damaged();
+                const std::uint8_t* entry = palette_ + 4 * index;
+                partly += StoreTriple(out, entry[0], entry[1], entry[2], entry[3]);
+                transparent += static_cast<std::uint32_t>(entry[3] == 0);
+            }
+        }
+        partlyTransparent_ += partly;
+        transparent_ += transparent;
+    }
+
+    ByteSource& source_;
+    ChunkWatch watch_;
+    std::unique_ptr<spng_ctx, ContextFree> context_;
+    std::exception_ptr failure_;
+    FrameSize frame_;
+    std::uint32_t depth_ = 0;
+    bool paletted_ = false;
+    bool interlaced_ = false;
+    std::size_t rowBytes_ = 0;
+    std::vector<std::uint8_t> row_;    // one decoded row
+    std::vector<std::uint8_t> whole_;  // an interlaced image's rows
+    std::size_t rowsPerBlock_ = 1;
+    std::vector<std::uint8_t> triples_;
+    std::size_t rowsDone_ = 0;
+    std::uint8_t palette_[4 * 256] = {};  // blue, green, red, alpha per entry
+    std::uint32_t entries_ = 0;
+    std::uint64_t partlyTransparent_ = 0;
+    std::uint64_t transparent_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PixelRows> OpenPng(ByteSource& source) {
+    return std::make_unique<PngRows>(source);
+}
+
+}  // namespace vorlent

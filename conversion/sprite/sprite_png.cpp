@@ -1,0 +1,160 @@
+#include "conversion/sprite/sprite_png.h"
+
+#include <spng.h>
+
+#include <exception>
+#include <memory>
+
+#include "conversion/output_file.h"
+#include "platform/exceptions.h"
+#include "platform/file_system.h"
+#include "platform/new_folder.h"
+#include "platform/raw_file.h"
+
+namespace vorlent {
+
+namespace {
+
+struct ContextDeleter {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+// Where libspng's output goes. What the sink throws cannot pass through the
+// library's C code: it is kept here and thrown again once the library has
+// returned.
+struct PngStream {
+    ByteSink& sink;
+    std::exception_ptr failure;
+};
+
+int WriteToSink(spng_ctx*, void* user, void* bytes, std::size_t length) {
+    auto* stream = static_cast<PngStream*>(user);
+    try {
+        stream->sink.WriteExact(bytes, length);
+        return 0;
+    } catch (...) {
+        stream->failure = std::current_exception();
+        return SPNG_IO_ERROR;
+    }
+}
+
+// A failure of the library: the sink's own, or one that cannot happen with
+// the values given here, which is then still no success.
+void Check(int status, const PngStream& stream) {
+    if (status == 0) return;
+    if (stream.failure) std::rethrow_exception(stream.failure);
+    if (status == SPNG_EMEM) throw EOutOfMemory();
+    throw Exception(std::string("PNG: ") + spng_strerror(status));
+}
+
+}  // namespace
+
+void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::size_t frame, ByteSink& output) {
+    const SpriteFrame& entry = sprite.frames.at(frame);
+    if (entry.width == 0 || entry.height == 0) throw ERangeError();
+
+    const std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!context) throw EOutOfMemory();
+    spng_ctx* png = context.get();
+    PngStream stream{output, nullptr};
+    Check(spng_set_png_stream(png, WriteToSink, &stream), stream);
+
+    spng_ihdr header{};
+    header.width = entry.width;
+    header.height = entry.height;
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_INDEXED;
+    Check(spng_set_ihdr(png, &header), stream);
+
+    spng_plte palette{};
+    palette.n_entries = static_cast<std::uint32_t>(sprite.palette.size());
+    for (std::size_t v = 0; v < sprite.palette.size(); ++v) {
+        palette.entries[v].red = sprite.palette[v].red;
+        palette.entries[v].green = sprite.palette[v].green;
+        palette.entries[v].blue = sprite.palette[v].blue;
+    }
+    Check(spng_set_plte(png, &palette), stream);
+    if (sprite.transparentIndex >= 0) {
+        // Entries past the last one given are opaque.
+        spng_trns transparency{};
+        transparency.n_type3_entries = static_cast<std::uint32_t>(sprite.transparentIndex) + 1;
+        for (std::uint32_t v = 0; v < transparency.n_type3_entries; ++v) transparency.type3_alpha[v] = 255;
+        transparency.type3_alpha[sprite.transparentIndex] = 0;
+        Check(spng_set_trns(png, &transparency), stream);
+    }
+    // Palette indices gain nothing from filtering.
+    Check(spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), stream);
+
+    Check(spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE), stream);
+    DecodeSpriteFrame(source, sprite, frame, [&](const std::uint8_t* row) {
+        const int status = spng_encode_row(png, row, entry.width);
+        // The last row ends the image, and libspng says so.
+        if (status != SPNG_EOI) Check(status, stream);
+    });
+}
+
+namespace {
+
+// "walk.bam" -> "walk"; a name without extension stays as it is.
+std::string Stem(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The sprite as read once for all its frames, held to its pixel budget.
+SpriteFile ReadSpriteWithinBudget(RawFile& source) {
+    SpriteFile sprite = ReadSpriteFile(source);
+    CheckSpritePixelBudget(sprite, source.StampWhenOpened().size);
+    return sprite;
+}
+
+}  // namespace
+
+std::string FramePictureName(const std::string& spriteName, std::size_t frame, std::size_t frames) {
+    const std::string stem = Stem(spriteName);
+    if (frames == 1) return stem + ".png";
+    return stem + "-" + std::to_string(frame) + ".png";
+}
+
+std::string PicturesFolderBeside(const std::string& spritePath) {
+    const std::string folder = FolderOf(spritePath);
+    return folder + Stem(NameOf(spritePath)) + ".frames";
+}
+
+SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std::string& folderPath) {
+    RawFile source = RawFile::OpenForReading(spritePath);
+    const SpriteFile sprite = ReadSpriteWithinBudget(source);
+    SpritePictures pictures;
+    std::unique_ptr<NewFolder> folder;
+    OnOutputSide(folderPath, [&] { folder = std::make_unique<NewFolder>(folderPath); });
+    const std::string spriteName = NameOf(spritePath);
+    for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+        if (sprite.frames[f].width == 0 || sprite.frames[f].height == 0) {
+            ++pictures.emptyFrames;
+            continue;
+        }
+        const std::string name = FramePictureName(spriteName, f, sprite.frames.size());
+        // Each picture is complete and flushed before the next; the source
+        // stays open for all of them, and is checked for changes once at
+        // the end.
+        WriteOutputFile(folder->PathOf(name), [&](ByteSink& sink) { WriteSpriteFrameAsPng(source, sprite, f, sink); });
+        pictures.written.push_back(InFolder(folderPath, name));
+    }
+    CheckUnchangedSinceOpened(source);
+    source.Close();
+    OnOutputSide(folderPath, [&] { folder->Commit(); });
+    return pictures;
+}
+
+void ConvertSpriteToPng(const std::string& spritePath, const std::string& pngPath) {
+    RawFile source = RawFile::OpenForReading(spritePath);
+    const SpriteFile sprite = ReadSpriteWithinBudget(source);
+    if (sprite.frames.size() != 1) {
+        throw EInOutError(io_code::kAccessDenied, "the sprite has " + std::to_string(sprite.frames.size()) +
+                                                      " frames, whose pictures need a folder: name one with -o "
+                                                      "without \".png\", or none");
+    }
+    WriteOutputFile(pngPath, source, [&](ByteSink& sink) { WriteSpriteFrameAsPng(source, sprite, 0, sink); });
+}
+
+}  // namespace vorlent
