@@ -354,6 +354,10 @@ TEST(SourceChangesWhileBeingRead, RewritingIsRefusedAndTheOlderOutputStays) {
 TEST(SourceChangesWhileBeingRead, ARewriteThatRestoresTheModificationTimeIsSeen) {
     TempFolder folder;
     const std::string path = folder.Write("in.img", {'a', 'b', 'c', 'd'});
+    // Times of whole seconds, which every file system keeps exactly (and
+    // both given: some FUSE file systems take a time left out for now).
+    const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     const RawFile source = RawFile::OpenForReading(path);
     struct stat before;
     ASSERT_EQ(::fstat(static_cast<int>(source.Handle()), &before), 0);
@@ -367,10 +371,11 @@ TEST(SourceChangesWhileBeingRead, ARewriteThatRestoresTheModificationTimeIsSeen)
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::pwrite(fd, "wxyz", 4, 0), 4);
-        const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-        ASSERT_EQ(::futimens(fd, times), 0);
-        ASSERT_EQ(::fstat(fd, &after), 0);
-        ::close(fd);
+        // Set back once the file is closed: a FUSE file system may write
+        // the data through, and so touch the time, only as it closes.
+        ASSERT_EQ(::close(fd), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
     }
     ASSERT_EQ(after.st_size, before.st_size);
     ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
