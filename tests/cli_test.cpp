@@ -297,7 +297,8 @@ TEST(CommandLine, AnythingThrownIsReportedAndLeavesNoFile) {
 // Colours beyond the full table are written as its first colour: the file
 // is what the format allows, so it is written, but the user is told what
 // share of the picture turned transparent and how to avoid it, and the exit
-// status tells a script, unless another source failed outright.
+// status tells a script, unless another source failed outright, before it
+// or after it.
 TEST(CommandLine, ColoursThatDidNotFitAreReported) {
     test::TempFolder folder;
     // Green and black have their positions; 253 more colours fill the
@@ -330,6 +331,7 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
             folder.File("one.bam") + " and shows its first colour, pure green, transparent; --reduce fits them in\n");
     EXPECT_EQ(Convert({few}).status, kExitConverted);
     EXPECT_EQ(Convert({one, folder.File("missing.bmp")}).status, kExitSomeFailed);
+    EXPECT_EQ(Convert({folder.File("missing.bmp"), one}).status, kExitSomeFailed);
     EXPECT_EQ(Convert({"--reduce", source}).status, kExitConverted);
 }
 

@@ -169,6 +169,16 @@ TEST(ColourReduction, ManyColoursComeOutAsNearbyTableColours) {
         // on adds to that.
         EXPECT_LE(worst, dither ? 40 : 16) << (dither ? "dithered" : "plain");
         EXPECT_GT(used.size(), 200u) << (dither ? "dithered" : "plain");
+        // Far more colours than places, transparent pixels besides: every
+        // free place holds a colour of its own, none is left black.
+        std::set<std::uint32_t> filled;
+        for (std::size_t place = 2; place <= kLastStorablePosition; ++place) {
+            const PixelTriple c = TableColour(sprite, place);
+            if (!(c == test::kBlack)) {
+                filled.insert(std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16);
+            }
+        }
+        EXPECT_EQ(filled.size(), std::size_t{kFreePlaces}) << (dither ? "dithered" : "plain");
     }
 }
 
@@ -206,6 +216,76 @@ TEST(ColourReduction, DitheringStopsAtTransparentPixels) {
         } else {
             EXPECT_NE(FrameOf(dithered), FrameOf(plain));
         }
+    }
+}
+
+// The mean error of `values` (places of `palette`) against a grey picture,
+// each seen with its neighbours blended in (weights 1, 2, 1 each way), as
+// the eye sees a picture from a little way off.
+double BlurredError(const std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& values,
+                    const ReducedPalette& palette, std::size_t width, std::size_t height) {
+    const auto error = [&](std::size_t x, std::size_t y) {
+        return int(palette.Colours()[values[y * width + x] - 1u].green) - int(grey[y * width + x]);
+    };
+    const int weights[3] = {1, 2, 1};
+    double sum = 0;
+    for (std::size_t y = 1; y + 1 < height; ++y) {
+        for (std::size_t x = 1; x + 1 < width; ++x) {
+            int blurred = 0;
+            for (std::size_t dy = 0; dy < 3; ++dy) {
+                for (std::size_t dx = 0; dx < 3; ++dx) {
+                    blurred += weights[dy] * weights[dx] * error(x + dx - 1, y + dy - 1);
+                }
+            }
+            sum += std::abs(blurred) / 16.0;
+        }
+    }
+    return sum / double((width - 2) * (height - 2));
+}
+
+// Dithering is there so that a picture seen from a little way off matches
+// the original: a smooth grey ramp mapped to a few greys, once blurred,
+// stays close to the ramp, much closer than with plain nearest mapping.
+// The mapping is integer code, alike in every build, so the bounds sit just
+// above today's error (13.5 and 4.9): the error spread with two of its
+// weights traded between neighbours leaves 15.4 and 5.4, with one weight
+// too small 17.5 and 6.1.
+TEST(ColourReduction, DitheredRampSeenBlurredMatchesTheOriginal) {
+    struct Case {
+        const char* name;
+        std::vector<PixelTriple> greys;
+        double bound;
+    };
+    const Case cases[] = {
+        {"BlackAndWhite", {{255, 255, 255}}, 14.4},
+        {"FourGreys", {{85, 85, 85}, {170, 170, 170}, {255, 255, 255}}, 5.1},
+    };
+    constexpr std::size_t kWidth = 256;
+    constexpr std::size_t kHeight = 128;
+    std::vector<std::uint8_t> grey(kWidth * kHeight);
+    for (std::size_t y = 0; y < kHeight; ++y) {
+        for (std::size_t x = 0; x < kWidth; ++x) {
+            grey[y * kWidth + x] = static_cast<std::uint8_t>((x + y) * 255 / (kWidth + kHeight));
+        }
+    }
+    for (const Case& c : cases) {
+        std::vector<PixelTriple> colours = {test::kGreen, test::kBlack};
+        colours.insert(colours.end(), c.greys.begin(), c.greys.end());
+        const ReducedPalette palette(colours);
+        double plain = 0;
+        double dithered = 0;
+        for (const bool dither : {false, true}) {
+            PixelMapper mapper(palette, kWidth, dither);
+            std::vector<std::uint8_t> values(kWidth * kHeight);
+            std::vector<std::uint8_t> row(kWidth * 3);
+            for (std::size_t y = 0; y < kHeight; ++y) {
+                for (std::size_t x = 0; x < kWidth; ++x) std::fill_n(&row[3 * x], 3, grey[y * kWidth + x]);
+                mapper.MapRow(row.data(), &values[y * kWidth]);
+            }
+            (dither ? dithered : plain) = BlurredError(grey, values, palette, kWidth, kHeight);
+        }
+        EXPECT_LE(dithered, c.bound) << c.name;
+        EXPECT_LT(dithered * 3, plain) << c.name;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "conversion/output_file.h"
 #include "conversion/readers/bitmap24_reader.h"
 #include "platform/exceptions.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
@@ -36,6 +37,10 @@
 
 #include "platform/utf16.h"
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/system_call_trace.h"
 #endif
 
@@ -344,6 +349,47 @@ TEST(SourceChangesWhileBeingRead, RewritingIsRefusedAndTheOlderOutputStays) {
         EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.img", "out.bam"})) << c.name;
     }
 }
+
+#ifndef _WIN32
+// A tool may rewrite a file in place and set its modification time back
+// (touch -r, rsync -t, an archive unpacked over it): the size and that time
+// stay as they were, and only the time of the last change tells.
+TEST(SourceChangesWhileBeingRead, ARewriteThatRestoresTheModificationTimeIsSeen) {
+    TempFolder folder;
+    const std::string path = folder.Write("in.img", {'a', 'b', 'c', 'd'});
+    // Times of whole seconds, which every file system keeps exactly (and
+    // both given: some FUSE file systems take a time left out for now).
+    const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const RawFile source = RawFile::OpenForReading(path);
+    struct stat before;
+    ASSERT_EQ(::fstat(static_cast<int>(source.Handle()), &before), 0);
+    struct stat after = before;
+    // The change time moves with the system's clock tick: the rewrite is
+    // repeated until it shows a new one.
+    for (int attempt = 0; attempt < 100 && after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                          after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+         ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "wxyz", 4, 0), 4);
+        // Set back once the file is closed: a FUSE file system may write
+        // the data through, and so touch the time, only as it closes.
+        ASSERT_EQ(::close(fd), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    }
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_FALSE(after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
+        << "the change time never moved";
+    std::string message;
+    EXPECT_EQ(CodeRaisedBy([&] { CheckUnchangedSinceOpened(source); }, &message), io_code::kSourceChanged);
+    EXPECT_EQ(message, "Die Quelldatei wurde beim Lesen geändert.");
+}
+#endif
 
 // ----------------------------------------------- an output that is the source
 

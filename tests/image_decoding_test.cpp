@@ -66,6 +66,20 @@ const Picture kGreyPicture{kOpaque, Grey};
 const Picture kBlackAndWhite{kTwoColours, [](int n) { return n ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}; }};
 const Picture kAlphaPicture{kWithAlpha};
 const Picture kBinaryAlphaPicture{kWithoutPartly};
+// Rows of 1001 pixels, padded at every depth below 32 bits, and 200 of
+// them: more than one read block of the bitmap reader holds (87 such rows,
+// about 256 KiB of triples), so its blocks follow one another.
+Grid TallGrid(int colours) {
+    Grid grid(200, std::vector<int>(1001));
+    for (std::size_t y = 0; y < grid.size(); ++y) {
+        for (std::size_t x = 0; x < grid[y].size(); ++x) {
+            grid[y][x] = static_cast<int>((7 * x + 3 * y + x / 13) % static_cast<std::size_t>(colours));
+        }
+    }
+    return grid;
+}
+const Picture kTallPicture{TallGrid(7)};
+const Picture kTallBlackAndWhite{TallGrid(2), kBlackAndWhite.colour};
 // Every alpha but 0 keeps the pixel's colour, the smallest too.
 const std::uint8_t kAlphaLevels[] = {0, 1, 127, 128, 254, 255};
 const Picture kEveryAlpha{{{0, 1, 2, 3, 4, 5}}, [](int n) {
@@ -182,6 +196,13 @@ Bytes Append(Bytes bytes, const Bytes& more) {
     return bytes;
 }
 
+// The file ends right after the last row's pixels, without its padding.
+Bytes WithoutLastRowPadding(Bytes bytes, const Picture& picture, std::uint16_t depth) {
+    const std::size_t bits = static_cast<std::size_t>(picture.Width()) * depth;
+    bytes.resize(bytes.size() - ((bits + 31) / 32 * 4 - (bits + 7) / 8));
+    return bytes;
+}
+
 struct Case {
     std::string name;
     Bytes file;
@@ -226,6 +247,17 @@ std::vector<Case> Cases() {
         {"Bitmap32HeaderV5RedLow",
          Bitmap(kAlphaPicture, 32, true, masks(124, 3, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), PackAbgr), kAlphaPicture,
          true},
+        {"Bitmap1Tall", Bitmap(kTallBlackAndWhite, 1, false), kTallBlackAndWhite, false},
+        {"Bitmap4Tall", Bitmap(kTallPicture, 4, false), kTallPicture, false},
+        {"Bitmap8TallTopDown", Bitmap(kTallPicture, 8, true), kTallPicture, true},
+        {"Bitmap16Tall", Bitmap(kTallPicture, 16, false, nullptr, Pack555), kTallPicture, false},
+        {"Bitmap1WithoutLastRowPadding", WithoutLastRowPadding(Bitmap(kBlackAndWhite, 1, false), kBlackAndWhite, 1),
+         kBlackAndWhite, false},
+        {"Bitmap8WithoutLastRowPadding", WithoutLastRowPadding(Bitmap(kColourPicture, 8, true), kColourPicture, 8),
+         kColourPicture, true},
+        {"Bitmap16WithoutLastRowPadding",
+         WithoutLastRowPadding(Bitmap(kColourPicture, 16, false, nullptr, Pack555), kColourPicture, 16), kColourPicture,
+         false},
         {"PngGrey1", Png(kBlackAndWhite, 0, 1), kBlackAndWhite, true},
         {"PngGrey2", Png(kGreyPicture, 0, 2), kGreyPicture, true},
         {"PngGrey4Interlaced", Png(kGreyPicture, 0, 4, interlaced), kGreyPicture, true},

@@ -328,6 +328,25 @@ TEST(InterruptedRun, ASpriteTakenApartAppearsWholeOrNotAtAll) {
     EXPECT_GT(interrupted, 0) << "no run was interrupted";
 }
 
+// An interrupt the caller chose to ignore (nohup ignores hangups, a shell
+// its background jobs' interrupts) stays ignored: the process lives on.
+TEST(InterruptedRun, InterruptsTheCallerIgnoresStayIgnored) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TakeDefaultInterrupts();
+            ::signal(signal, SIG_IGN);
+            RemoveTemporaryFileOnInterrupt();
+            ::raise(signal);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        const int status = WaitFor(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << strsignal(signal) << (WIFSIGNALED(status) ? ": ended by the signal" : "");
+    }
+}
+
 // Past the file-size limit the converter reports the failure and goes on
 // living, instead of being ended by the limit's signal.
 TEST(InterruptedRun, FileSizeLimitIsAFailureWithAMessage) {

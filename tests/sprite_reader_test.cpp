@@ -3,15 +3,21 @@
 // rules, and broken ones are refused with their message.
 #include <gtest/gtest.h>
 
+#include <spng.h>
+#include <filesystem>
+
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/sprite_info.h"
 #include "conversion/image_file_conversion.h"
 #include "conversion/sprite/sprite_png.h"
 #include "conversion/sprite/sprite_reader.h"
 #include "platform/exceptions.h"
+#include "platform/memory_sink.h"
 #include "platform/memory_source.h"
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
@@ -109,8 +115,10 @@ TEST(SpriteReader, ConvertedPicturesComeBackPixelForPixel) {
 }
 
 // A file of the layout as another program may write it: two frames, one
-// run-length coded with index 5 (runs across a row's end and at the very
-// end of the file), one stored as it is, two cycles through a lookup table.
+// run-length coded with index 5 (runs across a row's end and, at the very
+// end of the file, one that fills the last row, so the data is shorter
+// than the frame's pixels), one stored as it is, two cycles through a
+// lookup table whose second cycle starts past its first entry.
 Bytes HandMadeSprite() {
     Bytes b(24);
     std::copy_n("BAM V1  ", 8, b.begin());
@@ -124,10 +132,10 @@ Bytes HandMadeSprite() {
     test::Put32(b, 20, static_cast<std::uint32_t>(lookup));
     const std::size_t stored = lookup + 6;
     const std::size_t coded = stored + 4;
-    // Frame 0: 3 x 2, coded; frame 1: 2 x 2, stored, centre (-1, 7).
+    // Frame 0: 3 x 3, coded; frame 1: 2 x 2, stored, centre (-1, 7).
     Bytes frames(24);
     test::Put16(frames, 0, 3);
-    test::Put16(frames, 2, 2);
+    test::Put16(frames, 2, 3);
     test::Put32(frames, 8, static_cast<std::uint32_t>(coded));
     test::Put16(frames, 12, 2);
     test::Put16(frames, 14, 2);
@@ -144,8 +152,9 @@ Bytes HandMadeSprite() {
     b[palette + 4 * 9 + 2] = 0;
     b.insert(b.end(), {1, 0, 0, 0, 0, 0});
     b.insert(b.end(), {5, 7, 5, 9});  // stored: index 5 is no run here
-    // 7, then a run of three 5s across the row's end, 9, and a run of one 5.
-    b.insert(b.end(), {7, 5, 2, 9, 5, 0});
+    // 7, then a run of three 5s across the row's end, 9, and a run of four
+    // 5s: nine pixels from six bytes.
+    b.insert(b.end(), {7, 5, 2, 9, 5, 3});
     return b;
 }
 
@@ -167,7 +176,7 @@ TEST(SpriteReader, HandMadeFilesDecodeByTheLayoutsRules) {
                           [&](const std::uint8_t* row) { all.emplace_back(row, row + sprite.frames[frame].width); });
         return all;
     };
-    EXPECT_EQ(rows(0), (std::vector<std::vector<int>>{{7, 5, 5}, {5, 9, 5}}));
+    EXPECT_EQ(rows(0), (std::vector<std::vector<int>>{{7, 5, 5}, {5, 9, 5}, {5, 5, 5}}));
     EXPECT_EQ(rows(1), (std::vector<std::vector<int>>{{5, 7}, {5, 9}}));
 }
 
@@ -195,7 +204,7 @@ TEST(SpriteReader, BrokenFilesAreRefused) {
          damaged},
         {"LookupNamesAMissingFrame", changed([](Bytes& b) { b[24 + 24 + 8 + 1024] = 2; }), damaged},
         {"LookupBeyondTheEnd", changed([](Bytes& b) { test::Put16(b, 24 + 24 + 6, 0xFFFF); }), damaged},
-        {"RunBeyondTheFrame", changed([](Bytes& b) { b[b.size() - 1] = 2; }), damaged},
+        {"RunBeyondTheFrame", changed([](Bytes& b) { b[b.size() - 1] = 4; }), damaged},
         {"DataEndsEarly", Bytes(good.begin(), good.end() - 1), damaged},
         {"DataBeyondTheEnd", changed([](Bytes& b) { test::Put32(b, 32, 0x7FFFFFFF); }), damaged},
     };
@@ -269,6 +278,57 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
                              "    3: #FF0000, 2 pixels\n"
                              "  2 indices of 256 used\n");
     EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1. (not a BAM V1 sprite file)\n");
+
+    // Each cycle lists its own stretch of the lookup table, wherever it
+    // starts.
+    const std::string handMade = folder.Write("two.bam", HandMadeSprite());
+    std::ostringstream described;
+    DescribeSpriteFile(handMade, described);
+    EXPECT_EQ(described.str(), handMade +
+                                   ": sprite file, BAM V1, 2 frames, 2 cycles\n"
+                                   "  frame 0: 3 x 3, centre 0, 0, run-length coded\n"
+                                   "  frame 1: 2 x 2, centre -1, 7, stored as it is\n"
+                                   "  cycle 0: frames 1 0\n"
+                                   "  cycle 1: frames 0\n"
+                                   "  palette indices the frames use (index: colour, pixels):\n"
+                                   "    5: #03FA05, 9 pixels\n"
+                                   "    7: #04F807, 2 pixels\n"
+                                   "    9: #00FF00, 2 pixels (transparent)\n"
+                                   "  3 indices of 256 used\n");
+}
+
+// A frame's PNG image, decoded by the PNG library itself: every pixel shows
+// its palette entry's colour, fully opaque, but the sprite's transparent
+// entry, which is fully transparent.
+TEST(SpriteReader, PngFramesShowTheTransparentEntryTransparent) {
+    const Bytes bytes = HandMadeSprite();
+    MemorySource source(bytes.data(), bytes.size());
+    const SpriteFile sprite = ReadSpriteFile(source);
+    ASSERT_EQ(sprite.transparentIndex, 9);
+    for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+        SCOPED_TRACE(f);
+        std::vector<std::uint8_t> indices;
+        DecodeSpriteFrame(source, sprite, f, [&](const std::uint8_t* row) {
+            indices.insert(indices.end(), row, row + sprite.frames[f].width);
+        });
+        MemorySink png;
+        WriteSpriteFrameAsPng(source, sprite, f, png);
+
+        const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context(spng_ctx_new(0), spng_ctx_free);
+        ASSERT_TRUE(context);
+        ASSERT_EQ(spng_set_png_buffer(context.get(), png.Bytes().data(), png.Bytes().size()), 0);
+        std::size_t size = 0;
+        ASSERT_EQ(spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size), 0);
+        ASSERT_EQ(size, indices.size() * 4);
+        std::vector<std::uint8_t> rgba(size);
+        ASSERT_EQ(spng_decode_image(context.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), 0);
+        for (std::size_t p = 0; p < indices.size(); ++p) {
+            const SpriteColour& c = sprite.palette[indices[p]];
+            const std::uint8_t alpha = indices[p] == sprite.transparentIndex ? 0 : 255;
+            EXPECT_EQ(Bytes(rgba.begin() + 4 * p, rgba.begin() + 4 * p + 4), (Bytes{c.red, c.green, c.blue, alpha}))
+                << "pixel " << p << ", index " << int(indices[p]);
+        }
+    }
 }
 
 // Named as a source, a sprite file becomes a folder of PNG images beside
@@ -287,6 +347,19 @@ TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
     EXPECT_EQ(RunCommandLine({"-o", folder.File("back.png"), folder.File("pic.bam")}, out2, err2), kExitConverted);
     ConvertImageFile(folder.File("back.png"), folder.File("again.bam"));
     EXPECT_EQ(test::ReadWholeFile(folder.File("again.bam")), test::ReadWholeFile(folder.File("pic.bam")));
+
+    // A sprite of no frames has no picture to show: a warning, not a failure.
+    Bytes empty(24);
+    std::copy_n("BAM V1  ", 8, empty.begin());
+    test::Put32(empty, 12, 24);
+    test::Put32(empty, 16, 24);
+    test::Put32(empty, 20, 24 + 1024);
+    empty.resize(24 + 1024);
+    const std::string none = folder.Write("none.bam", empty);
+    std::ostringstream out3, err3;
+    EXPECT_EQ(RunCommandLine({none}, out3, err3), kExitConverted) << err3.str();
+    EXPECT_EQ(err3.str(), none + ": warning: the sprite file has no frame with pixels; nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("none.frames")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -125,11 +126,17 @@ SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std:
     RawFile source = RawFile::OpenForReading(spritePath);
     const SpriteFile sprite = ReadSpriteWithinBudget(source);
     SpritePictures pictures;
+    const auto hasPixels = [](const SpriteFrame& frame) { return frame.width > 0 && frame.height > 0; };
+    if (std::none_of(sprite.frames.begin(), sprite.frames.end(), hasPixels)) {
+        // Nothing to show: no folder either.
+        pictures.emptyFrames = sprite.frames.size();
+        return pictures;
+    }
     std::unique_ptr<NewFolder> folder;
     OnOutputSide(folderPath, [&] { folder = std::make_unique<NewFolder>(folderPath); });
     const std::string spriteName = NameOf(spritePath);
     for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
-        if (sprite.frames[f].width == 0 || sprite.frames[f].height == 0) {
+        if (!hasPixels(sprite.frames[f])) {
             ++pictures.emptyFrames;
             continue;
         }

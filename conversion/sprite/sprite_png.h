@@ -29,7 +29,8 @@ struct SpritePictures {
 // (FramePictureName). The folder appears with all its pictures or not at
 // all (NewFolder): a damaged frame, an interrupt or any other failure
 // leaves nothing, and an existing file or folder at `folderPath` is never
-// replaced. A sprite whose frames hold more pixels than its size allows is
+// replaced; a sprite without a frame that has pixels makes no folder. A
+// sprite whose frames hold more pixels than its size allows is
 // refused before anything is written. A failure on the output's side
 // names the folder.
 SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std::string& folderPath);
