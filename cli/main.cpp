@@ -28,7 +28,19 @@ std::vector<std::string> Arguments() {
     return arguments;
 }
 
+// Windows ends a process that has no console handler of its own on Ctrl+C,
+// and Wine ends it with status 0, which a script reads as success. So the
+// handler is set as the process attaches, in a callback the loader runs
+// before the program's entry point and its static constructors.
+void NTAPI InstallInterruptHandler(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_PROCESS_ATTACH) vorlent::RemoveTemporaryFileOnInterrupt();
+}
+
 }  // namespace
+
+// The loader runs every callback between these sections' bounds.
+extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK vorlentInterruptHandlerCallback =
+    InstallInterruptHandler;
 
 int main() {
 #else
