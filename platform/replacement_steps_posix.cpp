@@ -220,15 +220,28 @@ bool NotHere(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
+// The move that never replaces: moved, refused because `to` exists, or
+// not a move this file system makes.
+enum class NoReplaceMove { kMoved, kExists, kNotHere };
+
+NoReplaceMove TryRenameNoReplace(const Folder& folder, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    const int dir = folder.descriptor;
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return NoReplaceMove::kMoved;
+    if (errno == EEXIST) return NoReplaceMove::kExists;
+    if (!NotHere(errno)) Raise(folder, to);
+#else
+    (void)folder, (void)from, (void)to;
+#endif
+    return NoReplaceMove::kNotHere;
+}
+
 }  // namespace
 
 bool TryMoveNew(const Folder& folder, const std::string& from, const std::string& to) {
     const int dir = folder.descriptor;
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (!NotHere(errno)) Raise(folder, to);
-#endif
+    const NoReplaceMove renamed = TryRenameNoReplace(folder, from, to);
+    if (renamed != NoReplaceMove::kNotHere) return renamed == NoReplaceMove::kMoved;
     // A link never replaces a file either; the temporary name goes after.
     if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
         (void)::unlinkat(dir, from.c_str(), 0);
@@ -271,11 +284,8 @@ bool TryCreateFolder(const Folder& folder, const std::string& name) {
 
 bool TryMoveFolderNew(const Folder& folder, const std::string& from, const std::string& to) {
     const int dir = folder.descriptor;
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (!NotHere(errno)) Raise(folder, to);
-#endif
+    const NoReplaceMove renamed = TryRenameNoReplace(folder, from, to);
+    if (renamed != NoReplaceMove::kNotHere) return renamed == NoReplaceMove::kMoved;
     // A plain rename would put the folder in the place of an empty one:
     // looked at first, which leaves a moment on file systems of this kind.
     struct stat info;
