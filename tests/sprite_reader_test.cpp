@@ -17,6 +17,7 @@
 #include "conversion/sprite/sprite_png.h"
 #include "conversion/sprite/sprite_reader.h"
 #include "platform/exceptions.h"
+#include "platform/file_system.h"
 #include "platform/memory_sink.h"
 #include "platform/memory_source.h"
 #include "platform/raw_file.h"
@@ -249,8 +250,8 @@ TEST(SpriteReader, SpritesBecomePngImagesThatConvertBackToThemselves) {
 
     const std::string handMade = folder.Write("two.bam", HandMadeSprite());
     const std::vector<std::string> frames = ConvertSpriteToPictures(handMade, folder.File("two.frames")).written;
-    ASSERT_EQ(frames,
-              (std::vector<std::string>{folder.File("two.frames/two-0.png"), folder.File("two.frames/two-1.png")}));
+    ASSERT_EQ(frames, (std::vector<std::string>{InFolder(folder.File("two.frames"), "two-0.png"),
+                                                InFolder(folder.File("two.frames"), "two-1.png")}));
     const Bytes bytes = HandMadeSprite();
     for (std::size_t f = 0; f < 2; ++f) {
         SCOPED_TRACE(f);
