@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "conversion/core/frame_size.h"
+#include "conversion/core/pure_green.h"
 
 namespace vorlent {
 
@@ -50,9 +51,9 @@ protected:
 inline std::uint32_t StoreTriple(std::uint8_t* triple, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
                                  std::uint8_t alpha) {
     const bool transparent = alpha == 0;
-    triple[0] = transparent ? std::uint8_t{0x00} : blue;
-    triple[1] = transparent ? std::uint8_t{0xFF} : green;
-    triple[2] = transparent ? std::uint8_t{0x00} : red;
+    triple[0] = transparent ? kPureGreenBlue : blue;
+    triple[1] = transparent ? kPureGreenGreen : green;
+    triple[2] = transparent ? kPureGreenRed : red;
     return static_cast<std::uint32_t>(!transparent) & static_cast<std::uint32_t>(alpha != 0xFF);
 }
 

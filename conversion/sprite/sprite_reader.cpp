@@ -6,6 +6,7 @@
 #include "conversion/core/image_errors.h"
 #include "conversion/core/little_endian.h"
 #include "conversion/core/pixel_budget.h"
+#include "conversion/core/pure_green.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 
@@ -187,7 +188,7 @@ SpriteFile ReadSpriteFile(ByteSource& source) {
     for (std::size_t v = 0; v < sprite.palette.size(); ++v) {
         sprite.palette[v] = SpriteColour{colours[4 * v + 2], colours[4 * v + 1], colours[4 * v]};
         const SpriteColour& c = sprite.palette[v];
-        if (sprite.transparentIndex < 0 && c.red == 0 && c.green == 255 && c.blue == 0) {
+        if (sprite.transparentIndex < 0 && IsPureGreen(c.red, c.green, c.blue)) {
             sprite.transparentIndex = static_cast<int>(v);
         }
     }
