@@ -30,10 +30,6 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
     throw EUnreadableImage(ImageProblem::kUnsupportedBitmap, cause);
 }
 
-[[noreturn]] void Damaged(const std::string& cause = std::string()) {
-    throw EUnreadableImage(ImageProblem::kDamagedBitmap, cause);
-}
-
 // The cause for a compression this reader does not take at this depth.
 std::string UnreadCompression(std::uint32_t compression, std::uint32_t bitsPerPixel) {
     if (compression == kJpeg) return "a JPEG image inside";
@@ -62,10 +58,11 @@ Channel ChannelOf(std::uint32_t mask, std::uint32_t bitsPerPixel) {
     Channel channel;
     channel.mask = mask;
     if (mask == 0) return channel;
-    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) Damaged("a colour mask beyond the pixel's bits");
+    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0)
+        RaiseDamaged(ImageProblem::kDamagedBitmap, "a colour mask beyond the pixel's bits");
     while (((mask >> channel.shift) & 1) == 0) ++channel.shift;
     const std::uint32_t run = mask >> channel.shift;
-    if ((run & (run + 1)) != 0) Damaged("a colour mask that is not one run of bits");
+    if ((run & (run + 1)) != 0) RaiseDamaged(ImageProblem::kDamagedBitmap, "a colour mask that is not one run of bits");
     int bits = 0;
     while (bits < 32 && ((run >> bits) & 1) != 0) ++bits;
     channel.drop = bits > 8 ? bits - 8 : 0;
@@ -134,7 +131,8 @@ private:
                 // Pixels fill each byte from its top bits down.
                 const std::size_t bit = x * bitsPerPixel_;
                 const std::uint32_t index = (row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask;
-                if (index >= entries) Damaged("a pixel names a colour beyond the palette");
+                if (index >= entries)
+                    RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
                 const std::uint8_t* entry = palette.data() + 4 * index;
                 out[0] = entry[0];
                 out[1] = entry[1];
@@ -234,7 +232,7 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
     if (masked && compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) {
         Unsupported(UnreadCompression(compression, bitsPerPixel));
     }
-    if (header.planes != 1) Damaged("planes other than 1");
+    if (header.planes != 1) RaiseDamaged(ImageProblem::kDamagedBitmap, "planes other than 1");
 
     std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     if (masked && compression == kRgb) {
@@ -263,10 +261,12 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
         for (int m = 0; m < 4; ++m) {
             channels[static_cast<std::size_t>(m)] = ChannelOf(masks[m], bitsPerPixel);
             for (int other = 0; other < m; ++other) {
-                if ((masks[m] & masks[other]) != 0) Damaged("colour masks that overlap");
+                if ((masks[m] & masks[other]) != 0)
+                    RaiseDamaged(ImageProblem::kDamagedBitmap, "colour masks that overlap");
             }
         }
-        if ((masks[0] | masks[1] | masks[2]) == 0) Damaged("colour masks that are all zero");
+        if ((masks[0] | masks[1] | masks[2]) == 0)
+            RaiseDamaged(ImageProblem::kDamagedBitmap, "colour masks that are all zero");
     }
 
     // Checked before the palette and the pixels are read.

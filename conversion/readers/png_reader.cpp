@@ -26,10 +26,6 @@ constexpr std::size_t kChunkCacheLimit = std::size_t{4} << 20;
 // Rows are handed on in blocks of about this many triple bytes.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
-[[noreturn]] void Damaged() {
-    throw EUnreadableImage(ImageProblem::kDamagedPng);
-}
-
 std::uint32_t Get32BigEndian(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
 }
@@ -51,17 +47,17 @@ bool IsValidDepth(std::uint32_t colourType, std::uint32_t depth) {
 std::uint32_t CheckStart(ByteSource& source) {
     std::uint8_t start[kPngSignatureSize + 8 + kIhdrLength + 4];
     source.ReadExact(start, kPngSignatureSize);
-    if (std::memcmp(start, kPngSignature, kPngSignatureSize) != 0) Damaged();
+    if (std::memcmp(start, kPngSignature, kPngSignatureSize) != 0) RaiseDamaged(ImageProblem::kDamagedPng);
     std::uint8_t* head = start + kPngSignatureSize;
     source.ReadExact(head, 8);
-    if (std::memcmp(head + 4, "IHDR", 4) != 0) Damaged();  // IHDR first
-    if (Get32BigEndian(head) != kIhdrLength) Damaged();
+    if (std::memcmp(head + 4, "IHDR", 4) != 0) RaiseDamaged(ImageProblem::kDamagedPng);  // IHDR first
+    if (Get32BigEndian(head) != kIhdrLength) RaiseDamaged(ImageProblem::kDamagedPng);
     source.ReadExact(head + 8, kIhdrLength + 4);
     const std::uint8_t* ihdr = head + 8;
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A fuzzer could hardly get past the sums: its builds skip them.
     const uLong sum = crc32(0L, head + 4, 4 + kIhdrLength);
-    if (Get32BigEndian(ihdr + kIhdrLength) != static_cast<std::uint32_t>(sum)) Damaged();
+    if (Get32BigEndian(ihdr + kIhdrLength) != static_cast<std::uint32_t>(sum)) RaiseDamaged(ImageProblem::kDamagedPng);
 #endif
     const std::uint32_t width = Get32BigEndian(ihdr);
     const std::uint32_t height = Get32BigEndian(ihdr + 4);
@@ -70,10 +66,10 @@ std::uint32_t CheckStart(ByteSource& source) {
     const std::uint32_t compression = ihdr[10];
     const std::uint32_t filter = ihdr[11];
     const std::uint32_t interlace = ihdr[12];
-    if (!IsValidDepth(colourType, depth)) Damaged();
-    if (compression != 0) Damaged();
-    if (filter != 0) Damaged();
-    if (interlace > 1) Damaged();
+    if (!IsValidDepth(colourType, depth)) RaiseDamaged(ImageProblem::kDamagedPng);
+    if (compression != 0) RaiseDamaged(ImageProblem::kDamagedPng);
+    if (filter != 0) RaiseDamaged(ImageProblem::kDamagedPng);
+    if (interlace > 1) RaiseDamaged(ImageProblem::kDamagedPng);
     // PNG allows sides up to 2^31 - 1; a frame takes 65535 at most.
     if (width < 1 || width > 65535) throw ERangeError();
     if (height < 1 || height > 65535) throw ERangeError();
@@ -117,7 +113,7 @@ private:
         const std::uint8_t* type = head_ + 4;
         if (std::memcmp(type, "PLTE", 4) == 0) {
             // Grey images have no palette; no image has two.
-            if (seenPalette_ || colourType_ == 0 || colourType_ == 4) Damaged();
+            if (seenPalette_ || colourType_ == 0 || colourType_ == 4) RaiseDamaged(ImageProblem::kDamagedPng);
             seenPalette_ = true;
         }
         // The chunk's data and checksum.
@@ -233,7 +229,7 @@ private:
         if (result == 0) return;
         if (failure_) std::rethrow_exception(failure_);
         if (result == SPNG_EMEM) throw EOutOfMemory();
-        Damaged();
+        RaiseDamaged(ImageProblem::kDamagedPng);
     }
 
     void ReadPalette() {
@@ -266,7 +262,7 @@ private:
                 // Samples fill each byte from its top bits down.
                 const std::size_t bit = x * depth_;
                 const std::uint32_t index = (row[bit / 8] >> (8 - depth_ - bit % 8)) & valueMask;
-                if (index >= entries_) Damaged();
+                if (index >= entries_) RaiseDamaged(ImageProblem::kDamagedPng);
                 const std::uint8_t* entry = palette_ + 4 * index;
                 partly += StoreTriple(out, entry[0], entry[1], entry[2], entry[3]);
                 transparent += static_cast<std::uint32_t>(entry[3] == 0);

@@ -21,10 +21,6 @@ constexpr std::size_t kPaletteSize = 256 * 4;
 constexpr std::uint32_t kStoredAsIs = 0x80000000u;
 constexpr std::size_t kChunk = 64 * 1024;
 
-[[noreturn]] void Damaged() {
-    throw EUnreadableImage(ImageProblem::kDamagedSprite);
-}
-
 // Reads `count` bytes on: a file that ends before them is refused as
 // `problem` (a damaged sprite, or none at all), not as a read the user
 // asked for beyond an end.
@@ -53,7 +49,7 @@ public:
 
     // `count` pixels of `index`; more than are left is a damaged frame.
     void Repeat(std::uint8_t index, std::uint64_t count) {
-        if (count > PixelsLeft()) Damaged();
+        if (count > PixelsLeft()) RaiseDamaged(ImageProblem::kDamagedSprite);
         while (count > 0) {
             const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(count, row_.size() - filled_));
             std::memset(row_.data() + filled_, index, now);
@@ -63,7 +59,7 @@ public:
     }
 
     void Copy(const std::uint8_t* bytes, std::size_t count) {
-        if (count > PixelsLeft()) Damaged();
+        if (count > PixelsLeft()) RaiseDamaged(ImageProblem::kDamagedSprite);
         while (count > 0) {
             const std::size_t now = std::min(count, row_.size() - filled_);
             std::memcpy(row_.data() + filled_, bytes, now);
@@ -198,7 +194,7 @@ SpriteFile ReadSpriteFile(ByteSource& source) {
     if (!indices.empty()) ReadAt(source, lookup, indices.data(), indices.size());
     for (std::uint32_t i = 0; i < lookupEntries; ++i) {
         const std::uint32_t frame = Get16(indices.data() + 2 * i);
-        if (frame >= frameCount) Damaged();
+        if (frame >= frameCount) RaiseDamaged(ImageProblem::kDamagedSprite);
         sprite.lookup.push_back(static_cast<std::uint16_t>(frame));
     }
     return sprite;
