@@ -20,6 +20,18 @@ struct RowBlock {
     std::size_t rows = 0;
 };
 
+// The bytes of rows that are handled as one block: what a reader hands on
+// at a time, and at least what the frame file is written in. Large enough
+// that reads and writes are few, small enough that the rows stay in the
+// processor's cache.
+constexpr std::size_t kRowBlockBytes = 256 * 1024;
+
+// How many rows of `rowBytes` bytes (at least 1) make a block: as many as
+// fit, and at least one.
+constexpr std::size_t RowsPerBlock(std::size_t rowBytes) {
+    return rowBytes >= kRowBlockBytes ? 1 : kRowBlockBytes / rowBytes;
+}
+
 class PixelRows {
 public:
     virtual ~PixelRows() = default;

@@ -24,7 +24,6 @@ constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kJpeg = 4;
 constexpr std::uint32_t kPng = 5;
 constexpr std::uint32_t kAlphaBitFields = 6;
-constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 [[noreturn]] void Unsupported(const std::string& cause = std::string()) {
     throw EUnreadableImage(ImageProblem::kUnsupportedBitmap, cause);
@@ -82,11 +81,10 @@ public:
           // At most 65535 x 32 bits = 262140 bytes a row, rounded up to 4 bytes.
           usedBytes_((std::size_t{frame.width} * bitsPerPixel + 7) / 8),
           stride_((std::size_t{frame.width} * bitsPerPixel + 31) / 32 * 4),
-          // About 256 KiB of file bytes or of triples, whichever is more: a
+          // A row block of file bytes or of triples, whichever is more: a
           // bitmap of few bits a pixel makes many more triples than it reads.
-          rowsPerBlock_(std::min<std::size_t>(
-              std::max<std::size_t>(1, kReadBlockSize / std::max(stride_, std::size_t{frame.width} * 3)),
-              frame.height)),
+          rowsPerBlock_(
+              std::min<std::size_t>(RowsPerBlock(std::max(stride_, std::size_t{frame.width} * 3)), frame.height)),
           raw_(rowsPerBlock_ * stride_),
           triples_(rowsPerBlock_ * frame.width * 3) {}
 

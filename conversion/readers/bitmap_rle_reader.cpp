@@ -13,7 +13,6 @@ namespace vorlent {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kTriplesPerBlock = 256 * 1024 / 3;
 // The bytes before the coded data, counted with it: the file headers and
 // the largest palette.
 constexpr std::uint64_t kHeaderAndPalette = 14 + 40 + 256 * 4;
@@ -63,9 +62,9 @@ public:
           fourBits_(bitsPerPixel == 4),
           palette_(std::move(palette)),
           indices_(frame.width),
-          // About 256 KiB of triples, at least one row (at most 65535 x 3
+          // A row block of triples, at least one row (at most 65535 x 3
           // bytes).
-          rowsPerBlock_(std::min<std::size_t>(std::max<std::size_t>(1, kTriplesPerBlock / frame.width), frame.height)),
+          rowsPerBlock_(std::min<std::size_t>(RowsPerBlock(std::size_t{frame.width} * 3), frame.height)),
           triples_(rowsPerBlock_ * frame.width * 3) {}
 
     FrameSize Frame() const override { return frame_; }

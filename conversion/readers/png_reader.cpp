@@ -23,8 +23,6 @@ constexpr std::uint32_t kIhdrLength = 13;
 // with more than that is refused rather than let memory follow it.
 constexpr std::size_t kChunkInflateLimit = std::size_t{1} << 20;
 constexpr std::size_t kChunkCacheLimit = std::size_t{4} << 20;
-// Rows are handed on in blocks of about this many triple bytes.
-constexpr std::size_t kBlockBytes = 256 * 1024;
 
 std::uint32_t Get32BigEndian(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
@@ -176,7 +174,7 @@ public:
             row_.resize(rowBytes_);
         }
         if (paletted_) ReadPalette();
-        rowsPerBlock_ = std::max<std::size_t>(1, kBlockBytes / (width * 3));
+        rowsPerBlock_ = RowsPerBlock(width * 3);
         triples_.resize(std::min<std::size_t>(rowsPerBlock_, frame_.height) * width * 3);
     }
 
