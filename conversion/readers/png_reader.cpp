@@ -1,14 +1,13 @@
 #include "conversion/readers/png_reader.h"
 
-#include <spng.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "conversion/core/image_errors.h"
+#include "conversion/core/spng_glue.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -128,14 +127,9 @@ private:
     bool seenPalette_ = false;
 };
 
-struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-
 class PngRows : public PixelRows {
 public:
-    explicit PngRows(ByteSource& source) : source_(source), watch_(CheckStart(source)), context_(spng_ctx_new(0)) {
-        if (!context_) throw EOutOfMemory();
+    explicit PngRows(ByteSource& source) : source_(source), watch_(CheckStart(source)), context_(CreateSpngContext(0)) {
         spng_ctx* ctx = context_.get();
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
@@ -212,22 +206,17 @@ public:
 private:
     static int Read(spng_ctx*, void* user, void* into, std::size_t length) {
         auto* self = static_cast<PngRows*>(user);
-        try {
+        // Carried past libspng, which sees only that reading failed.
+        return self->carrier_.Carry([&] {
             self->source_.ReadExact(into, length);
             self->watch_.Take(static_cast<const std::uint8_t*>(into), length);
-            return 0;
-        } catch (...) {
-            // Carried past libspng, which sees only that reading failed.
-            self->failure_ = std::current_exception();
-            return SPNG_IO_ERROR;
-        }
+        });
     }
 
-    void Check(int result) {
-        if (result == 0) return;
-        if (failure_) std::rethrow_exception(failure_);
-        if (result == SPNG_EMEM) throw EOutOfMemory();
-        RaiseDamaged(ImageProblem::kDamagedPng);
+    // A failure libspng reports is damage, in its own words.
+    void Check(int result) const {
+        carrier_.Check(result,
+                       [](const std::string& cause) { return EUnreadableImage(ImageProblem::kDamagedPng, cause); });
     }
 
     void ReadPalette() {
@@ -272,8 +261,8 @@ private:
 
     ByteSource& source_;
     ChunkWatch watch_;
-    std::unique_ptr<spng_ctx, ContextFree> context_;
-    std::exception_ptr failure_;
+    SpngContext context_;
+    SpngCarrier carrier_;
     FrameSize frame_;
     std::uint32_t depth_ = 0;
     bool paletted_ = false;
