@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "conversion/core/image_errors.h"
 #include "conversion/image_file_conversion.h"
 #include "conversion/output_file.h"
 #include "conversion/readers/reader_choice.h"
@@ -548,6 +549,36 @@ TEST(RefusedImage, OutputThatIsTheSourceItself) {
         EXPECT_EQ(error.Code(), io_code::kAccessDenied);
     }
     EXPECT_EQ(test::ReadWholeFile(source), png);
+}
+
+// Damage that libspng finds is told in libspng's own words; damage the
+// reader finds before it keeps the table's cause.
+TEST(RefusedImage, PngDamageNamesItsCause) {
+    const Bytes png = Png(kAlphaPicture, 6, 8);
+    const std::size_t dataStart = 8 + 25;  // signature, IHDR
+    const std::string tableCause = UnreadableImageText(ImageProblem::kDamagedPng).cause;
+    const struct {
+        const char* name;
+        Bytes file;
+        bool libspngFindsIt;
+    } cases[] = {
+        {"DataNotDeflate",
+         Append(Append(Cut(png, dataStart), test::PngChunk("IDAT", Bytes(10, 0xFF))), test::PngChunk("IEND", {})),
+         true},
+        {"HeaderChecksumWrong", ChangedPng([](Bytes& b) { b[8 + 8 + 13] ^= 1; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource source(c.file.data(), c.file.size());
+        try {
+            test::DecodeImage(source);
+            ADD_FAILURE() << "decoded";
+        } catch (const EUnreadableImage& error) {
+            EXPECT_EQ(error.Message(), kDamagedPng);
+            EXPECT_FALSE(error.Cause().empty());
+            EXPECT_EQ(error.Cause() == tableCause, !c.libspngFindsIt) << error.Cause();
+        }
+    }
 }
 
 }  // namespace

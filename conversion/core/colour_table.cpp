@@ -36,8 +36,6 @@ void LookUpAll(ColourLookup::View lookup, const std::uint8_t* bytes, std::uint8_
     for (; n < count; ++n) slots[n] = lookup.ValueAt(bytes + 3 * n);
 }
 
-constexpr PixelTriple kPureGreen{0x00, 0xFF, 0x00};
-
 }  // namespace
 
 ColourTable::ColourTable() {

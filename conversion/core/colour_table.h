@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/core/colour_lookup.h"
+#include "conversion/core/pure_green.h"
 
 namespace vorlent {
 
@@ -23,6 +24,8 @@ struct PixelTriple {
         return a.blue == b.blue && a.green == b.green && a.red == b.red;
     }
 };
+
+constexpr PixelTriple kPureGreen{kPureGreenBlue, kPureGreenGreen, kPureGreenRed};
 
 constexpr int kTablePositions = 256;
 // Position 255 is never given to a colour: it stays black, because a reader

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "conversion/core/little_endian.h"
+#include "conversion/core/pixel_rows.h"
 
 namespace vorlent {
 
@@ -13,7 +14,6 @@ constexpr std::uint32_t kFrameEntryOffset = 24;
 constexpr std::uint32_t kPaletteOffset = 36;
 constexpr std::uint32_t kFrameLookupOffset = 1060;
 constexpr std::size_t kTableOffset = 40;
-constexpr std::size_t kMinimumWrite = 256 * 1024;
 
 std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const ColourTable& table) {
     std::array<std::uint8_t, kFrameDataOffset> head{};
@@ -50,7 +50,7 @@ std::array<std::uint8_t, kFrameDataOffset> FileHead(const FrameSize& size, const
 
 std::size_t RowsPerWrite(const FrameSize& size) {
     const std::size_t width = size.width;
-    return std::min<std::size_t>((kMinimumWrite + width - 1) / width, size.height);
+    return std::min<std::size_t>((kRowBlockBytes + width - 1) / width, size.height);
 }
 
 void WriteFrameFile(ByteSink& output, const FrameSize& size, const ColourTable& table, IndexStream& stream) {

@@ -37,11 +37,12 @@ constexpr std::uint32_t kFrameDataOffset = 1064;
 constexpr char kSpriteSignature[] = "BAM V1  ";
 
 // How many rows WriteFrameFile should be given at a time (the whole frame,
-// if it is smaller): enough for at least 256 KiB of frame bytes. Large
-// enough that writes are few, small enough that the rows stay in the
-// processor's cache while they are turned over and written, and that few
-// fresh pages are touched, which is dear where the system runs in a virtual
-// machine (14 microseconds a page has been measured).
+// if it is smaller): enough for at least a row block of frame bytes
+// (kRowBlockBytes, pixel_rows.h). Large enough that writes are few, small
+// enough that the rows stay in the processor's cache while they are turned
+// over and written, and that few fresh pages are touched, which is dear
+// where the system runs in a virtual machine (14 microseconds a page has
+// been measured).
 std::size_t RowsPerWrite(const FrameSize& size);
 
 // Writes the frame bytes of the whole rows `stream` holds (numbered in file

@@ -28,6 +28,10 @@ EUnreadableImage::EUnreadableImage(ImageProblem problem, const std::string& caus
     : Exception(UnreadableImageText(problem).shown, cause.empty() ? UnreadableImageText(problem).cause : cause),
       problem_(problem) {}
 
+void RaiseDamaged(ImageProblem problem, const std::string& cause) {
+    throw EUnreadableImage(problem, cause);
+}
+
 MessageText ColourReductionText(ReductionProblem problem, int code) {
     switch (problem) {
         case ReductionProblem::kTooLarge:

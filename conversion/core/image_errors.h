@@ -43,6 +43,11 @@ private:
 // The one table from image problem to message.
 MessageText UnreadableImageText(ImageProblem problem);
 
+// Raises EUnreadableImage for `problem`, with `cause` in place of the
+// table's when it is given: how every reader says that its source is
+// broken.
+[[noreturn]] void RaiseDamaged(ImageProblem problem, const std::string& cause = {});
+
 // Why a picture could not be reduced to the colours the table holds. The
 // message is chosen from the problem and the quantizing library's own code
 // by ColourReductionText.

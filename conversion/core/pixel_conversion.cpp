@@ -12,7 +12,7 @@ namespace {
 std::uint64_t CountPureGreen(const std::uint8_t* triples, std::size_t count) {
     std::uint64_t green = 0;
     for (std::size_t i = 0; i < count; ++i, triples += 3) {
-        green += static_cast<std::uint32_t>(triples[0] == 0x00 && triples[1] == 0xFF && triples[2] == 0x00);
+        green += static_cast<std::uint32_t>(IsPureGreen(triples));
     }
     return green;
 }

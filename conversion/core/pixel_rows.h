@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "conversion/core/frame_size.h"
+#include "conversion/core/pure_green.h"
 
 namespace vorlent {
 
@@ -18,6 +19,18 @@ struct RowBlock {
     std::size_t stride = 0;
     std::size_t rows = 0;
 };
+
+// The bytes of rows that are handled as one block: what a reader hands on
+// at a time, and at least what the frame file is written in. Large enough
+// that reads and writes are few, small enough that the rows stay in the
+// processor's cache.
+constexpr std::size_t kRowBlockBytes = 256 * 1024;
+
+// How many rows of `rowBytes` bytes (at least 1) make a block: as many as
+// fit, and at least one.
+constexpr std::size_t RowsPerBlock(std::size_t rowBytes) {
+    return rowBytes >= kRowBlockBytes ? 1 : kRowBlockBytes / rowBytes;
+}
 
 class PixelRows {
 public:
@@ -50,9 +63,9 @@ protected:
 inline std::uint32_t StoreTriple(std::uint8_t* triple, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
                                  std::uint8_t alpha) {
     const bool transparent = alpha == 0;
-    triple[0] = transparent ? std::uint8_t{0x00} : blue;
-    triple[1] = transparent ? std::uint8_t{0xFF} : green;
-    triple[2] = transparent ? std::uint8_t{0x00} : red;
+    triple[0] = transparent ? kPureGreenBlue : blue;
+    triple[1] = transparent ? kPureGreenGreen : green;
+    triple[2] = transparent ? kPureGreenRed : red;
     return static_cast<std::uint32_t>(!transparent) & static_cast<std::uint32_t>(alpha != 0xFF);
 }
 

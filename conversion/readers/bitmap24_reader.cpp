@@ -8,12 +8,6 @@
 
 namespace vorlent {
 
-namespace {
-
-constexpr std::size_t kReadBlockSize = 256 * 1024;
-
-}  // namespace
-
 BitmapHeader ReadBitmapFields(const std::uint8_t (&header)[kBitmapHeaderSize]) {
     const std::uint8_t* h = header;
     // 2: file size, 6: reserved, 38/42: resolution, 50: important colours
@@ -69,7 +63,7 @@ StreamedBitmapRows::StreamedBitmapRows(ByteSource& source, const BitmapLayout& l
     : source_(source),
       layout_(layout),
       stride_(layout.RowBytes() + layout.RowPadding()),  // at most 196608
-      rowsPerBlock_(stride_ >= kReadBlockSize ? 1 : kReadBlockSize / stride_),
+      rowsPerBlock_(RowsPerBlock(stride_)),
       // No larger than the image: a small one need not pay for clearing a
       // block it never fills.
       block_(std::min<std::size_t>(rowsPerBlock_, layout.frame.height) * stride_) {}

@@ -24,14 +24,9 @@ constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kJpeg = 4;
 constexpr std::uint32_t kPng = 5;
 constexpr std::uint32_t kAlphaBitFields = 6;
-constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 [[noreturn]] void Unsupported(const std::string& cause = std::string()) {
     throw EUnreadableImage(ImageProblem::kUnsupportedBitmap, cause);
-}
-
-[[noreturn]] void Damaged(const std::string& cause = std::string()) {
-    throw EUnreadableImage(ImageProblem::kDamagedBitmap, cause);
 }
 
 // The cause for a compression this reader does not take at this depth.
@@ -62,10 +57,11 @@ Channel ChannelOf(std::uint32_t mask, std::uint32_t bitsPerPixel) {
     Channel channel;
     channel.mask = mask;
     if (mask == 0) return channel;
-    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) Damaged("a colour mask beyond the pixel's bits");
+    if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0)
+        RaiseDamaged(ImageProblem::kDamagedBitmap, "a colour mask beyond the pixel's bits");
     while (((mask >> channel.shift) & 1) == 0) ++channel.shift;
     const std::uint32_t run = mask >> channel.shift;
-    if ((run & (run + 1)) != 0) Damaged("a colour mask that is not one run of bits");
+    if ((run & (run + 1)) != 0) RaiseDamaged(ImageProblem::kDamagedBitmap, "a colour mask that is not one run of bits");
     int bits = 0;
     while (bits < 32 && ((run >> bits) & 1) != 0) ++bits;
     channel.drop = bits > 8 ? bits - 8 : 0;
@@ -85,11 +81,10 @@ public:
           // At most 65535 x 32 bits = 262140 bytes a row, rounded up to 4 bytes.
           usedBytes_((std::size_t{frame.width} * bitsPerPixel + 7) / 8),
           stride_((std::size_t{frame.width} * bitsPerPixel + 31) / 32 * 4),
-          // About 256 KiB of file bytes or of triples, whichever is more: a
+          // A row block of file bytes or of triples, whichever is more: a
           // bitmap of few bits a pixel makes many more triples than it reads.
-          rowsPerBlock_(std::min<std::size_t>(
-              std::max<std::size_t>(1, kReadBlockSize / std::max(stride_, std::size_t{frame.width} * 3)),
-              frame.height)),
+          rowsPerBlock_(
+              std::min<std::size_t>(RowsPerBlock(std::max(stride_, std::size_t{frame.width} * 3)), frame.height)),
           raw_(rowsPerBlock_ * stride_),
           triples_(rowsPerBlock_ * frame.width * 3) {}
 
@@ -134,7 +129,8 @@ private:
                 // Pixels fill each byte from its top bits down.
                 const std::size_t bit = x * bitsPerPixel_;
                 const std::uint32_t index = (row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask;
-                if (index >= entries) Damaged("a pixel names a colour beyond the palette");
+                if (index >= entries)
+                    RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
                 const std::uint8_t* entry = palette.data() + 4 * index;
                 out[0] = entry[0];
                 out[1] = entry[1];
@@ -234,7 +230,7 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
     if (masked && compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) {
         Unsupported(UnreadCompression(compression, bitsPerPixel));
     }
-    if (header.planes != 1) Damaged("planes other than 1");
+    if (header.planes != 1) RaiseDamaged(ImageProblem::kDamagedBitmap, "planes other than 1");
 
     std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     if (masked && compression == kRgb) {
@@ -263,10 +259,12 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
         for (int m = 0; m < 4; ++m) {
             channels[static_cast<std::size_t>(m)] = ChannelOf(masks[m], bitsPerPixel);
             for (int other = 0; other < m; ++other) {
-                if ((masks[m] & masks[other]) != 0) Damaged("colour masks that overlap");
+                if ((masks[m] & masks[other]) != 0)
+                    RaiseDamaged(ImageProblem::kDamagedBitmap, "colour masks that overlap");
             }
         }
-        if ((masks[0] | masks[1] | masks[2]) == 0) Damaged("colour masks that are all zero");
+        if ((masks[0] | masks[1] | masks[2]) == 0)
+            RaiseDamaged(ImageProblem::kDamagedBitmap, "colour masks that are all zero");
     }
 
     // Checked before the palette and the pixels are read.

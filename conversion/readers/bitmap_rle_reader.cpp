@@ -13,14 +13,9 @@ namespace vorlent {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kTriplesPerBlock = 256 * 1024 / 3;
 // The bytes before the coded data, counted with it: the file headers and
 // the largest palette.
 constexpr std::uint64_t kHeaderAndPalette = 14 + 40 + 256 * 4;
-
-[[noreturn]] void Damaged(const std::string& cause) {
-    throw EUnreadableImage(ImageProblem::kDamagedBitmap, cause);
-}
 
 // The coded bytes, read from the source a chunk at a time and never beyond
 // the data's size, which is checked only as it is used: a size larger than
@@ -40,7 +35,8 @@ public:
 
 private:
     void Refill() {
-        if (unread_ == 0) Damaged("the run-length data ends before its end-of-bitmap mark");
+        if (unread_ == 0)
+            RaiseDamaged(ImageProblem::kDamagedBitmap, "the run-length data ends before its end-of-bitmap mark");
         // At most kReadChunk: fits any size_t.
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, kReadChunk));
         buffer_.resize(count);
@@ -66,9 +62,9 @@ public:
           fourBits_(bitsPerPixel == 4),
           palette_(std::move(palette)),
           indices_(frame.width),
-          // About 256 KiB of triples, at least one row (at most 65535 x 3
+          // A row block of triples, at least one row (at most 65535 x 3
           // bytes).
-          rowsPerBlock_(std::min<std::size_t>(std::max<std::size_t>(1, kTriplesPerBlock / frame.width), frame.height)),
+          rowsPerBlock_(std::min<std::size_t>(RowsPerBlock(std::size_t{frame.width} * 3), frame.height)),
           triples_(rowsPerBlock_ * frame.width * 3) {}
 
     FrameSize Frame() const override { return frame_; }
@@ -108,7 +104,8 @@ private:
             const std::uint8_t count = coded_.Next();
             const std::uint8_t value = coded_.Next();
             if (count > 0) {
-                if (count > width - x) Damaged("a run goes past the end of row " + std::to_string(row));
+                if (count > width - x)
+                    RaiseDamaged(ImageProblem::kDamagedBitmap, "a run goes past the end of row " + std::to_string(row));
                 for (std::size_t i = 0; i < count; ++i) {
                     // RLE4: the high nibble first, then the low one, in turn.
                     indices_[x + i] =
@@ -126,7 +123,8 @@ private:
                 const std::uint8_t right = coded_.Next();
                 const std::uint8_t onward = coded_.Next();
                 if (right > width - x || onward >= frame_.height - row) {
-                    Damaged("a delta moves beyond the picture in row " + std::to_string(row));
+                    RaiseDamaged(ImageProblem::kDamagedBitmap,
+                                 "a delta moves beyond the picture in row " + std::to_string(row));
                 }
                 x += right;
                 if (onward == 0) continue;
@@ -135,7 +133,9 @@ private:
                 return;
             }
             // Indices as they stand: `value` of them, in whole 16-bit words.
-            if (value > width - x) Damaged("an absolute run goes past the end of row " + std::to_string(row));
+            if (value > width - x)
+                RaiseDamaged(ImageProblem::kDamagedBitmap,
+                             "an absolute run goes past the end of row " + std::to_string(row));
             const std::size_t bytes = fourBits_ ? (value + 1u) / 2 : value;
             for (std::size_t b = 0; b < bytes; ++b) {
                 const std::uint8_t byte = coded_.Next();
@@ -153,7 +153,8 @@ private:
     void ToTriples(std::uint8_t* out) const {
         const std::size_t entries = palette_.size() / 4;
         for (const std::uint8_t index : indices_) {
-            if (index >= entries) Damaged("a pixel names a colour beyond the palette");
+            if (index >= entries)
+                RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
             std::memcpy(out, palette_.data() + 4 * std::size_t{index}, 3);
             out += 3;
         }
@@ -165,7 +166,8 @@ private:
         if (ended_) return;
         const std::uint8_t count = coded_.Next();
         const std::uint8_t value = coded_.Next();
-        if (count != 0 || value != 1) Damaged("run-length data goes beyond the last row");
+        if (count != 0 || value != 1)
+            RaiseDamaged(ImageProblem::kDamagedBitmap, "run-length data goes beyond the last row");
         ended_ = true;
     }
 
@@ -186,10 +188,11 @@ private:
 
 std::unique_ptr<PixelRows> OpenRunLengthRows(ByteSource& source, const FrameSize& frame, std::uint32_t bitsPerPixel,
                                              std::vector<std::uint8_t> palette, std::uint32_t dataSize) {
-    if (!frame.rowsBottomUp) Damaged("a run-length coded bitmap cannot be top-down");
+    if (!frame.rowsBottomUp) RaiseDamaged(ImageProblem::kDamagedBitmap, "a run-length coded bitmap cannot be top-down");
     // The coded data has no length of its own but its marks; without the
     // header's size a damaged one could not be told from a cut-off file.
-    if (dataSize == 0) Damaged("a run-length coded bitmap without the size of its data");
+    if (dataSize == 0)
+        RaiseDamaged(ImageProblem::kDamagedBitmap, "a run-length coded bitmap without the size of its data");
     return std::make_unique<RunLengthRows>(source, frame, bitsPerPixel, std::move(palette), dataSize);
 }
 

@@ -1,14 +1,13 @@
 #include "conversion/readers/png_reader.h"
 
-#include <spng.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "conversion/core/image_errors.h"
+#include "conversion/core/spng_glue.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -23,12 +22,6 @@ constexpr std::uint32_t kIhdrLength = 13;
 // with more than that is refused rather than let memory follow it.
 constexpr std::size_t kChunkInflateLimit = std::size_t{1} << 20;
 constexpr std::size_t kChunkCacheLimit = std::size_t{4} << 20;
-// Rows are handed on in blocks of about this many triple bytes.
-constexpr std::size_t kBlockBytes = 256 * 1024;
-
-[[noreturn]] void Damaged() {
-    throw EUnreadableImage(ImageProblem::kDamagedPng);
-}
 
 std::uint32_t Get32BigEndian(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
@@ -51,17 +44,17 @@ bool IsValidDepth(std::uint32_t colourType, std::uint32_t depth) {
 std::uint32_t CheckStart(ByteSource& source) {
     std::uint8_t start[kPngSignatureSize + 8 + kIhdrLength + 4];
     source.ReadExact(start, kPngSignatureSize);
-    if (std::memcmp(start, kPngSignature, kPngSignatureSize) != 0) Damaged();
+    if (std::memcmp(start, kPngSignature, kPngSignatureSize) != 0) RaiseDamaged(ImageProblem::kDamagedPng);
     std::uint8_t* head = start + kPngSignatureSize;
     source.ReadExact(head, 8);
-    if (std::memcmp(head + 4, "IHDR", 4) != 0) Damaged();  // IHDR first
-    if (Get32BigEndian(head) != kIhdrLength) Damaged();
+    if (std::memcmp(head + 4, "IHDR", 4) != 0) RaiseDamaged(ImageProblem::kDamagedPng);  // IHDR first
+    if (Get32BigEndian(head) != kIhdrLength) RaiseDamaged(ImageProblem::kDamagedPng);
     source.ReadExact(head + 8, kIhdrLength + 4);
     const std::uint8_t* ihdr = head + 8;
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A fuzzer could hardly get past the sums: its builds skip them.
     const uLong sum = crc32(0L, head + 4, 4 + kIhdrLength);
-    if (Get32BigEndian(ihdr + kIhdrLength) != static_cast<std::uint32_t>(sum)) Damaged();
+    if (Get32BigEndian(ihdr + kIhdrLength) != static_cast<std::uint32_t>(sum)) RaiseDamaged(ImageProblem::kDamagedPng);
 #endif
     const std::uint32_t width = Get32BigEndian(ihdr);
     const std::uint32_t height = Get32BigEndian(ihdr + 4);
@@ -70,10 +63,10 @@ std::uint32_t CheckStart(ByteSource& source) {
     const std::uint32_t compression = ihdr[10];
     const std::uint32_t filter = ihdr[11];
     const std::uint32_t interlace = ihdr[12];
-    if (!IsValidDepth(colourType, depth)) Damaged();
-    if (compression != 0) Damaged();
-    if (filter != 0) Damaged();
-    if (interlace > 1) Damaged();
+    if (!IsValidDepth(colourType, depth)) RaiseDamaged(ImageProblem::kDamagedPng);
+    if (compression != 0) RaiseDamaged(ImageProblem::kDamagedPng);
+    if (filter != 0) RaiseDamaged(ImageProblem::kDamagedPng);
+    if (interlace > 1) RaiseDamaged(ImageProblem::kDamagedPng);
     // PNG allows sides up to 2^31 - 1; a frame takes 65535 at most.
     if (width < 1 || width > 65535) throw ERangeError();
     if (height < 1 || height > 65535) throw ERangeError();
@@ -117,7 +110,7 @@ private:
         const std::uint8_t* type = head_ + 4;
         if (std::memcmp(type, "PLTE", 4) == 0) {
             // Grey images have no palette; no image has two.
-            if (seenPalette_ || colourType_ == 0 || colourType_ == 4) Damaged();
+            if (seenPalette_ || colourType_ == 0 || colourType_ == 4) RaiseDamaged(ImageProblem::kDamagedPng);
             seenPalette_ = true;
         }
         // The chunk's data and checksum.
@@ -134,14 +127,9 @@ private:
     bool seenPalette_ = false;
 };
 
-struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-
 class PngRows : public PixelRows {
 public:
-    explicit PngRows(ByteSource& source) : source_(source), watch_(CheckStart(source)), context_(spng_ctx_new(0)) {
-        if (!context_) throw EOutOfMemory();
+    explicit PngRows(ByteSource& source) : source_(source), watch_(CheckStart(source)), context_(CreateSpngContext(0)) {
         spng_ctx* ctx = context_.get();
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
@@ -180,7 +168,7 @@ public:
             row_.resize(rowBytes_);
         }
         if (paletted_) ReadPalette();
-        rowsPerBlock_ = std::max<std::size_t>(1, kBlockBytes / (width * 3));
+        rowsPerBlock_ = RowsPerBlock(width * 3);
         triples_.resize(std::min<std::size_t>(rowsPerBlock_, frame_.height) * width * 3);
     }
 
@@ -218,22 +206,17 @@ public:
 private:
     static int Read(spng_ctx*, void* user, void* into, std::size_t length) {
         auto* self = static_cast<PngRows*>(user);
-        try {
+        // Carried past libspng, which sees only that reading failed.
+        return self->carrier_.Carry([&] {
             self->source_.ReadExact(into, length);
             self->watch_.Take(static_cast<const std::uint8_t*>(into), length);
-            return 0;
-        } catch (...) {
-            // Carried past libspng, which sees only that reading failed.
-            self->failure_ = std::current_exception();
-            return SPNG_IO_ERROR;
-        }
+        });
     }
 
-    void Check(int result) {
-        if (result == 0) return;
-        if (failure_) std::rethrow_exception(failure_);
-        if (result == SPNG_EMEM) throw EOutOfMemory();
-        Damaged();
+    // A failure libspng reports is damage, in its own words.
+    void Check(int result) const {
+        carrier_.Check(result,
+                       [](const std::string& cause) { return EUnreadableImage(ImageProblem::kDamagedPng, cause); });
     }
 
     void ReadPalette() {
@@ -266,7 +249,7 @@ private:
                 // Samples fill each byte from its top bits down.
                 const std::size_t bit = x * depth_;
                 const std::uint32_t index = (row[bit / 8] >> (8 - depth_ - bit % 8)) & valueMask;
-                if (index >= entries_) Damaged();
+                if (index >= entries_) RaiseDamaged(ImageProblem::kDamagedPng);
                 const std::uint8_t* entry = palette_ + 4 * index;
                 partly += StoreTriple(out, entry[0], entry[1], entry[2], entry[3]);
                 transparent += static_cast<std::uint32_t>(entry[3] == 0);
@@ -278,8 +261,8 @@ private:
 
     ByteSource& source_;
     ChunkWatch watch_;
-    std::unique_ptr<spng_ctx, ContextFree> context_;
-    std::exception_ptr failure_;
+    SpngContext context_;
+    SpngCarrier carrier_;
     FrameSize frame_;
     std::uint32_t depth_ = 0;
     bool paletted_ = false;

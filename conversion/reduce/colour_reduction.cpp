@@ -18,7 +18,6 @@ namespace vorlent {
 
 namespace {
 
-constexpr PixelTriple kPureGreen{0x00, 0xFF, 0x00};
 constexpr PixelTriple kBlackTriple{0x00, 0x00, 0x00};
 
 // Green weighs most and blue least, as the eye sees differences.
@@ -33,10 +32,6 @@ constexpr int kBlueWeight = 2;
 // with three quarters, which still dithers visibly.
 constexpr int kErrorShare = 3;
 constexpr int kErrorUnits = 16 * 4;
-
-bool IsPureGreen(const std::uint8_t* triple) {
-    return triple[0] == 0x00 && triple[1] == 0xFF && triple[2] == 0x00;
-}
 
 std::uint32_t Key(const PixelTriple& c) {
     return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16;
@@ -96,7 +91,7 @@ GatheredPicture::GatheredPicture(PixelRows& rows) : frame_(rows.Frame()) {
             std::uint8_t* to = triples_.data() + (row + r) * rowBytes_;
             std::memcpy(to, block.triples + r * block.stride, rowBytes_);
             for (std::size_t at = 0; at < rowBytes_; at += 3) {
-                if (to[at] == 0 && to[at + 1] == 0xFF && to[at + 2] == 0) ++green_;
+                if (IsPureGreen(to + at)) ++green_;
             }
         }
         row += block.rows;

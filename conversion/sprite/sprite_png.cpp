@@ -1,11 +1,8 @@
 #include "conversion/sprite/sprite_png.h"
 
-#include <spng.h>
-
 #include <algorithm>
-#include <exception>
-#include <memory>
 
+#include "conversion/core/spng_glue.h"
 #include "conversion/output_file.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
@@ -16,36 +13,24 @@ namespace vorlent {
 
 namespace {
 
-struct ContextDeleter {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-
-// Where libspng's output goes. What the sink throws cannot pass through the
-// library's C code: it is kept here and thrown again once the library has
-// returned.
+// Where libspng's output goes. What the sink throws is carried past the
+// library's C code and thrown again once the library has returned.
 struct PngStream {
     ByteSink& sink;
-    std::exception_ptr failure;
+    SpngCarrier carrier;
 };
 
 int WriteToSink(spng_ctx*, void* user, void* bytes, std::size_t length) {
     auto* stream = static_cast<PngStream*>(user);
-    try {
-        stream->sink.WriteExact(bytes, length);
-        return 0;
-    } catch (...) {
-        stream->failure = std::current_exception();
-        return SPNG_IO_ERROR;
-    }
+    return stream->carrier.Carry([&] { stream->sink.WriteExact(bytes, length); });
 }
 
 // A failure of the library: the sink's own, or one that cannot happen with
-// the values given here, which is then still no success.
+// the values given here (a header, palette or option libspng refuses),
+// which is then still no success, told as a value out of range in
+// libspng's words.
 void Check(int status, const PngStream& stream) {
-    if (status == 0) return;
-    if (stream.failure) std::rethrow_exception(stream.failure);
-    if (status == SPNG_EMEM) throw EOutOfMemory();
-    throw Exception(std::string("PNG: ") + spng_strerror(status));
+    stream.carrier.Check(status, [](const std::string& cause) { return ERangeError(cause); });
 }
 
 }  // namespace
@@ -54,10 +39,9 @@ void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::si
     const SpriteFrame& entry = sprite.frames.at(frame);
     if (entry.width == 0 || entry.height == 0) throw ERangeError();
 
-    const std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!context) throw EOutOfMemory();
+    const SpngContext context = CreateSpngContext(SPNG_CTX_ENCODER);
     spng_ctx* png = context.get();
-    PngStream stream{output, nullptr};
+    PngStream stream{output, {}};
     Check(spng_set_png_stream(png, WriteToSink, &stream), stream);
 
     spng_ihdr header{};

@@ -6,6 +6,7 @@
 #include "conversion/core/image_errors.h"
 #include "conversion/core/little_endian.h"
 #include "conversion/core/pixel_budget.h"
+#include "conversion/core/pure_green.h"
 #include "platform/exceptions.h"
 #include "platform/raw_file.h"
 
@@ -19,10 +20,6 @@ constexpr std::size_t kCycleEntrySize = 4;
 constexpr std::size_t kPaletteSize = 256 * 4;
 constexpr std::uint32_t kStoredAsIs = 0x80000000u;
 constexpr std::size_t kChunk = 64 * 1024;
-
-[[noreturn]] void Damaged() {
-    throw EUnreadableImage(ImageProblem::kDamagedSprite);
-}
 
 // Reads `count` bytes on: a file that ends before them is refused as
 // `problem` (a damaged sprite, or none at all), not as a read the user
@@ -52,7 +49,7 @@ public:
 
     // `count` pixels of `index`; more than are left is a damaged frame.
     void Repeat(std::uint8_t index, std::uint64_t count) {
-        if (count > PixelsLeft()) Damaged();
+        if (count > PixelsLeft()) RaiseDamaged(ImageProblem::kDamagedSprite);
         while (count > 0) {
             const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(count, row_.size() - filled_));
             std::memset(row_.data() + filled_, index, now);
@@ -62,7 +59,7 @@ public:
     }
 
     void Copy(const std::uint8_t* bytes, std::size_t count) {
-        if (count > PixelsLeft()) Damaged();
+        if (count > PixelsLeft()) RaiseDamaged(ImageProblem::kDamagedSprite);
         while (count > 0) {
             const std::size_t now = std::min(count, row_.size() - filled_);
             std::memcpy(row_.data() + filled_, bytes, now);
@@ -187,7 +184,7 @@ SpriteFile ReadSpriteFile(ByteSource& source) {
     for (std::size_t v = 0; v < sprite.palette.size(); ++v) {
         sprite.palette[v] = SpriteColour{colours[4 * v + 2], colours[4 * v + 1], colours[4 * v]};
         const SpriteColour& c = sprite.palette[v];
-        if (sprite.transparentIndex < 0 && c.red == 0 && c.green == 255 && c.blue == 0) {
+        if (sprite.transparentIndex < 0 && IsPureGreen(c.red, c.green, c.blue)) {
             sprite.transparentIndex = static_cast<int>(v);
         }
     }
@@ -197,7 +194,7 @@ SpriteFile ReadSpriteFile(ByteSource& source) {
     if (!indices.empty()) ReadAt(source, lookup, indices.data(), indices.size());
     for (std::uint32_t i = 0; i < lookupEntries; ++i) {
         const std::uint32_t frame = Get16(indices.data() + 2 * i);
-        if (frame >= frameCount) Damaged();
+        if (frame >= frameCount) RaiseDamaged(ImageProblem::kDamagedSprite);
         sprite.lookup.push_back(static_cast<std::uint16_t>(frame));
     }
     return sprite;
