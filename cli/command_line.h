@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "conversion/image_file_conversion.h"
 #include "conversion/output_file.h"
 
 namespace vorlent {
-
-constexpr int kExitConverted = 0;
-constexpr int kExitSomeFailed = 1;
-constexpr int kExitUsage = 2;
-// Every source converted, but the colours of some did not all fit in the
-// table (without --reduce) and show pure green.
-constexpr int kExitColoursLost = 3;
 
 // What converts one source into one output: ConvertImageFile, or a
 // stand-in in tests.

@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <sstream>
 
+#include "cli/exit_status.h"
+#include "cli/messages.h"
 #include "conversion/sprite/sprite_reader.h"
+#include "platform/exceptions.h"
+#include "platform/failure_report.h"
+#include "platform/file_system.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
 
 namespace {
-
-std::string Plural(std::uint64_t count, const char* one, const char* more) {
-    return std::to_string(count) + " " + (count == 1 ? one : more);
-}
 
 std::string Hex(const SpriteColour& colour) {
     char text[8];
@@ -41,8 +42,8 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out) {
     file.Close();
 
     std::ostringstream text;
-    text << path << ": sprite file, BAM V1, " << Plural(sprite.frames.size(), "frame", "frames") << ", "
-         << Plural(sprite.cycles.size(), "cycle", "cycles") << "\n";
+    text << Printable(path) << ": sprite file, BAM V1, " << Counted(sprite.frames.size(), "frame", "frames") << ", "
+         << Counted(sprite.cycles.size(), "cycle", "cycles") << "\n";
     for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
         const SpriteFrame& frame = sprite.frames[f];
         text << "  frame " << f << ": " << frame.width << " x " << frame.height << ", centre " << frame.centreX << ", "
@@ -60,12 +61,28 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out) {
     for (std::size_t v = 0; v < pixels.size(); ++v) {
         if (pixels[v] == 0) continue;
         ++used;
-        text << "    " << v << ": " << Hex(sprite.palette[v]) << ", " << Plural(pixels[v], "pixel", "pixels");
+        text << "    " << v << ": " << Hex(sprite.palette[v]) << ", " << Counted(pixels[v], "pixel", "pixels");
         if (static_cast<int>(v) == sprite.transparentIndex) text << " (transparent)";
         text << "\n";
     }
-    text << "  " << Plural(used, "index", "indices") << " of 256 used\n";
+    text << "  " << Counted(used, "index", "indices") << " of 256 used\n";
     out << text.str();
+}
+
+int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err) {
+    int status = kExitConverted;
+    for (const std::string& sprite : sprites) {
+        try {
+            if (DirectoryExists(sprite)) throw EInOutError(io_code::kIsAFolder);
+            DescribeSpriteFile(sprite, out);
+        } catch (...) {
+            err << FailureLine(sprite, ReportCurrentException(), false);
+            status = kExitSomeFailed;
+        }
+    }
+    // The descriptions are all written; what did not reach standard output
+    // is a failure.
+    return Answer(out, err, "") == kExitConverted ? status : kExitSomeFailed;
 }
 
 }  // namespace vorlent

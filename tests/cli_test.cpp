@@ -241,6 +241,14 @@ TEST(CommandLine, ControlCharactersInNamesAreEscaped) {
     EXPECT_EQ(Convert({missing}).err, shown + ": Datei nicht gefunden. (no such file)\n");
     const std::string usage = Convert({"--a\rb"}).err;
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "vorlent-convert: unknown option --a\\rb");
+    // --info names the sprite on the line that describes it.
+    const std::string source = folder.Write("rose.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    const std::string sprite = folder.File("new\nline\ttab.bam");
+    ASSERT_EQ(Convert({"-o", sprite, source}).status, kExitConverted);
+    const CliRun info = Convert({"--info", sprite});
+    EXPECT_EQ(info.status, kExitConverted);
+    EXPECT_EQ(info.out.substr(0, info.out.find('\n')),
+              folder.File("new\\nline\\ttab.bam") + ": sprite file, BAM V1, 1 frame, 1 cycle");
 }
 #endif
 

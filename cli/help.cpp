@@ -1,0 +1,89 @@
+#include "cli/help.h"
+
+#include <sstream>
+
+#include "cli/options.h"
+
+namespace vorlent {
+
+namespace {
+
+const char kSynopsis[] =
+    "Usage: vorlent-convert [--strict | --reduce [--colours N] [--dither]]\n"
+    "                       [-o OUTPUT | -d FOLDER] SOURCE...\n"
+    "       vorlent-convert --info SPRITE...\n"
+    "\n"
+    "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
+    "cycle, a colour table of 256 places with the picture's exact colours: place 0\n"
+    "is pure green, which shows as transparent, place 1 black, and 253 places hold\n"
+    "the picture's other colours. A SOURCE is a PNG image (any depth and colour\n"
+    "type, interlaced too) or a Windows bitmap of 1, 4, 8, 16, 24 or 32 bits per\n"
+    "pixel, uncompressed or (8 and 4 bits) run-length coded. A pixel whose alpha\n"
+    "is 0 becomes place 0; every other pixel keeps its exact colour.\n"
+    "\n"
+    "A SOURCE that is itself a sprite file converts the other way: each frame\n"
+    "becomes a PNG image, its transparent colour transparent, in a new folder\n"
+    "named after the sprite (\"pic.bam\" gives \"pic.frames/pic.png\", or\n"
+    "\"pic.frames/pic-0.png\", \"pic-1.png\", ... for several frames), which\n"
+    "appears with all its pictures or not at all; -o names the folder, or with\n"
+    "a name ending in \".png\" the picture of a sprite of one frame.\n"
+    "\n";
+
+const char kDetails[] =
+    "\n"
+    "A source that fails is reported on standard error as \"SOURCE: message.\n"
+    "(cause)\": the window's German message, then why in English (\"OUTPUT: ...\"\n"
+    "when writing the output failed; under --strict the message alone), and the\n"
+    "other sources are still converted; a run of several sources ends with one\n"
+    "summary line on standard output. An output never replaces a source of the\n"
+    "run, a folder, or, unless named by -o or allowed by --force, any file but\n"
+    "an older sprite file; such a source fails, and so does one whose output\n"
+    "another source of the same run has written. An older output is replaced\n"
+    "only by a complete new one. Without --reduce, colours\n"
+    "that do not fit in the table are reported as a warning; their pixels become\n"
+    "place 0 and show as transparent. Opaque pure green pixels show as\n"
+    "transparent too, and are reported as a warning. Partly transparent pixels\n"
+    "are reported as a warning; they keep their colour.\n"
+    "\n"
+    "Exit status: 0 when every source converted with all its colours, 3 when\n"
+    "every source converted but some lost colours to place 0, 1 when any failed,\n"
+    "2 for a usage error.\n";
+
+}  // namespace
+
+// The options, each with its meaning wrapped to the terminal's usual 80
+// columns.
+std::string HelpText() {
+    constexpr std::size_t kIndent = 14;
+    constexpr std::size_t kWidth = 79;
+    std::string text = kSynopsis;
+    for (const OptionSpec& option : kOptions) {
+        std::string line = std::string("  ") + option.names + (option.value ? std::string(" ") + option.value : "");
+        if (line.size() + 1 > kIndent) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(kIndent, ' ');
+        std::istringstream words(option.meaning);
+        std::string word;
+        bool first = true;
+        while (words >> word) {
+            if (!first && line.size() + 1 + word.size() > kWidth) {
+                text += line + "\n";
+                line.assign(kIndent, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+        }
+        text += line + "\n";
+    }
+    return text + kDetails;
+}
+
+std::string VersionText() {
+    return "vorlent-convert (Vorlent) " VORLENT_VERSION "\n" VORLENT_COPYRIGHT "\n" VORLENT_LICENCE
+           "\n" VORLENT_WARRANTY "\n";
+}
+
+}  // namespace vorlent

@@ -1,0 +1,48 @@
+// The messages vorlent-convert prints, shared by the conversion run and
+// --info, so that every line speaks in one voice.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "platform/failure_report.h"
+
+namespace vorlent {
+
+// A file name as printed in a message: each control character (a newline,
+// a tab, an escape) as its C escape ("\n", "\t", "\x1b"), so that one
+// message stays one line and a terminal shows the name as it is. Everything
+// else, a backslash too, is printed as it is.
+std::string Printable(const std::string& name);
+
+// "1 colour", "2 colours".
+std::string Counted(std::uint64_t count, const char* one, const char* more);
+
+// "12.5 %" of `whole`, to a tenth; a share that is not nothing never shows
+// as 0.0 %, nor one that is not all as 100.0 %.
+std::string ShareOf(std::uint64_t part, std::uint64_t whole);
+
+// Every failure is one line in one voice: the file, the window's German
+// text from the one table, then why in English in brackets. Under --strict
+// only the window's text, exactly as the window shows it.
+std::string FailureLine(const std::string& file, const FailureReport& failure, bool strict);
+
+// The warnings of a picture converted from `source` into the sprite
+// `target`; each writes nothing and answers false when there is nothing to
+// warn of.
+bool WarnOfGreenMadeTransparent(std::ostream& err, const std::string& source, const std::string& target,
+                                std::uint64_t pixels);
+bool WarnOfColoursLost(std::ostream& err, const std::string& source, const std::string& target, std::uint64_t colours,
+                       std::uint64_t pixels, std::uint64_t picturePixels);
+bool WarnOfPartlyTransparentPixels(std::ostream& err, const std::string& source, const std::string& target,
+                                   std::uint64_t pixels);
+
+// One line and a pointer to the help; the exit status of a usage error.
+int UsageError(std::ostream& err, const std::string& problem);
+
+// Writes text asked for on standard output; the exit status: one that did
+// not arrive is a failure, not a success.
+int Answer(std::ostream& out, std::ostream& err, const std::string& text);
+
+}  // namespace vorlent

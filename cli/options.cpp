@@ -1,0 +1,123 @@
+#include "cli/options.h"
+
+#include "cli/messages.h"
+
+namespace vorlent {
+
+namespace {
+
+// Which of kOptions `argument` names, or nullptr.
+const OptionSpec* FindOption(const std::string& argument) {
+    for (const OptionSpec& option : kOptions) {
+        std::string names = option.names;
+        std::size_t at = 0;
+        while (at <= names.size()) {
+            const std::size_t comma = names.find(", ", at);
+            const std::string name = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (name == argument) return &option;
+            if (comma == std::string::npos) break;
+            at = comma + 2;
+        }
+    }
+    return nullptr;
+}
+
+// The N of --colours, or nothing for anything but a number of free places.
+std::optional<int> PlacesAsked(const std::string& value) {
+    if (value.empty() || value.size() > 3) return std::nullopt;
+    int places = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        places = places * 10 + (c - '0');
+    }
+    if (places < 1 || places > kFreePlaces) return std::nullopt;
+    return places;
+}
+
+ParsedArguments Usage(const std::string& problem) {
+    ParsedArguments parsed;
+    parsed.kind = ParsedArguments::Kind::kUsageError;
+    parsed.problem = problem;
+    return parsed;
+}
+
+ParsedArguments Request(ParsedArguments::Kind kind) {
+    ParsedArguments parsed;
+    parsed.kind = kind;
+    return parsed;
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    Options& options = parsed.options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+#ifdef _WIN32
+        // The help switch Windows users know; no file is named so.
+        const bool looksLikeOption = argument.size() > 1 && (argument[0] == '-' || argument == "/?");
+#else
+        const bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
+#endif
+        if (optionsEnded || !looksLikeOption) {
+            options.sources.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionSpec* option = FindOption(argument);
+        if (!option) return Usage("unknown option " + Printable(argument));
+        std::string value;
+        if (option->value) {
+            const std::string what = option->id == OptionId::kOutput    ? "an output file"
+                                     : option->id == OptionId::kColours ? "a number of colours"
+                                                                        : "a folder";
+            if (i + 1 == arguments.size()) return Usage(argument + " needs " + what);
+            value = arguments[++i];
+            if (value.empty()) return Usage(argument + " needs " + what + ", not an empty name");
+        }
+        switch (option->id) {
+            case OptionId::kHelp: return Request(ParsedArguments::Kind::kHelp);
+            case OptionId::kVersion: return Request(ParsedArguments::Kind::kVersion);
+            case OptionId::kStrict: options.strict = true; break;
+            case OptionId::kForce: options.force = true; break;
+            case OptionId::kReduce: options.reduce = true; break;
+            case OptionId::kDither:
+                options.reduce = true;
+                options.reduction.dither = true;
+                break;
+            case OptionId::kColours: {
+                options.reduce = true;
+                const std::optional<int> colours = PlacesAsked(value);
+                if (!colours) {
+                    return Usage("--colours needs a number from 1 to " + std::to_string(kFreePlaces) + ", not " +
+                                 Printable(value));
+                }
+                options.reduction.colours = *colours;
+                break;
+            }
+            case OptionId::kInfo: options.info = true; break;
+            case OptionId::kOutput:
+                if (options.output) return Usage("-o given twice");
+                options.output = value;
+                break;
+            case OptionId::kOutputDir:
+                if (options.outputDir) return Usage("-d given twice");
+                options.outputDir = value;
+                break;
+        }
+    }
+    if (options.sources.empty()) return Usage("no source given");
+    if (options.output && options.outputDir) return Usage("-o and -d do not go together");
+    if (options.strict && options.reduce) return Usage("--strict and --reduce do not go together");
+    if (options.info && (options.output || options.outputDir || options.strict || options.reduce || options.force)) {
+        return Usage("--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce");
+    }
+    return parsed;
+}
+
+}  // namespace vorlent

@@ -1,0 +1,83 @@
+// vorlent-convert's options: the one table of them, from which both the
+// parser and the help take them, and the parser that turns the arguments
+// into what they ask for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/image_file_conversion.h"
+
+namespace vorlent {
+
+enum class OptionId { kOutput, kOutputDir, kForce, kStrict, kReduce, kColours, kDither, kInfo, kHelp, kVersion };
+
+struct OptionSpec {
+    OptionId id;
+    const char* names;    // as the help shows them
+    const char* value;    // the value's name, or nullptr for a switch
+    const char* meaning;  // lines of the help, "\n" between them
+};
+
+// Every option, once: the parser takes them from here and the help lists
+// them from here, so the two cannot disagree.
+inline constexpr OptionSpec kOptions[] = {
+    {OptionId::kOutput, "-o", "OUTPUT",
+     "write the output to OUTPUT (one SOURCE only), replacing a file there; an existing folder: into it, named "
+     "after the source"},
+    {OptionId::kOutputDir, "-d, --output-dir", "FOLDER",
+     "write each output into FOLDER (made when missing), named after its source; without -o or -d each goes beside "
+     "its source"},
+    {OptionId::kForce, "-f, --force", nullptr,
+     "let an output named after its source replace whatever file has its name; without it only an older sprite "
+     "file is replaced. Never a source of the run, nor a folder"},
+    {OptionId::kStrict, "--strict", nullptr,
+     "accept only what the window accepts, an uncompressed 24-bit bitmap, and answer everything else as the window "
+     "does"},
+    {OptionId::kReduce, "--reduce", nullptr,
+     "fit a picture of more colours than the table holds into its 253 places (libimagequant chooses them, each "
+     "pixel takes the nearest) instead of showing the others pure green; a picture whose colours fit converts "
+     "exactly as without it"},
+    {OptionId::kColours, "--colours", "N",
+     "as --reduce, into at most N places (1 to 253) besides pure green and black"},
+    {OptionId::kDither, "--dither", nullptr,
+     "as --reduce, and spread each pixel's error over its neighbours (Floyd-Steinberg); transparent pixels stay "
+     "transparent and pass no error on"},
+    {OptionId::kInfo, "--info", nullptr,
+     "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
+     "palette index its pixels use, with the colour and the number of pixels"},
+#ifdef _WIN32
+    {OptionId::kHelp, "-h, --help, /?", nullptr, "show this text"},
+#else
+    {OptionId::kHelp, "-h, --help", nullptr, "show this text"},
+#endif
+    {OptionId::kVersion, "--version", nullptr, "show the program's version"},
+};
+
+// What the options of a run ask for.
+struct Options {
+    std::optional<std::string> output;
+    std::optional<std::string> outputDir;
+    std::vector<std::string> sources;
+    bool strict = false;
+    bool reduce = false;
+    bool force = false;
+    ReductionOptions reduction;
+    bool info = false;
+};
+
+// The arguments read: a run with its options, a usage error, or a request
+// for the help or the version, which ends the reading where it stands.
+struct ParsedArguments {
+    enum class Kind { kRun, kUsageError, kHelp, kVersion };
+    Kind kind = Kind::kRun;
+    Options options;      // for kRun
+    std::string problem;  // for kUsageError: one line, without the program's name
+};
+
+// Reads the arguments (without the program name). Only the arguments are
+// looked at: what depends on the files they name is the run's business.
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
+
+}  // namespace vorlent
