@@ -1,8 +1,9 @@
-// Finds the value of a colour in constant time, for the colour table, which
-// otherwise would have to compare every pixel with up to 255 positions.
+// Finds the palette index of a colour in constant time, for the colour
+// table, which otherwise would have to compare every pixel with up to 255
+// places (colour_table.h says how index and place relate).
 //
 // A colour is a 24-bit key: blue in bits 0-7, green in 8-15, red in 16-23.
-// A direct table over its green and red bytes names a block of 256 values,
+// A direct table over its green and red bytes names a block of 256 indices,
 // one for every blue byte. Only the colours the table holds are entered,
 // at most 255, so at most 255 blocks are ever in use; block 0 stays all
 // zeros and stands for every green and red pair with no colour entered.

@@ -1,6 +1,16 @@
 // The colour table and index stream: every distinct pixel colour gets a
-// position in a table of 256, in the order of first appearance, by exact
-// byte-for-byte matching; every pixel gets the byte value position + 1.
+// place in a table of 256, in the order of first appearance, by exact
+// byte-for-byte matching; every pixel gets the palette index place + 1.
+//
+// Words, as the conversion's comments use them:
+//   place          one of the colour table's 256 entries, 0 to 255.
+//   palette index  the byte a pixel of a sprite file carries, naming an
+//                  entry of the file's palette. In the files this program
+//                  writes, the palette starts one entry before the table
+//                  (frame_file.h), so palette index v is place v - 1;
+//                  index 0 stands for no place and is never written.
+//   slot           an index stream's byte for one pixel: it holds that
+//                  pixel's palette index.
 #pragma once
 
 #include <array>
@@ -28,13 +38,13 @@ struct PixelTriple {
 constexpr PixelTriple kPureGreen{kPureGreenBlue, kPureGreenGreen, kPureGreenRed};
 
 constexpr int kTablePositions = 256;
-// Position 255 is never given to a colour: it stays black, because a reader
+// Place 255 is never given to a colour: it stays black, because a reader
 // of the frame file takes its blue and green bytes as the frame index, which
 // must be 0.
 constexpr int kLastStorablePosition = 254;
 
-// Colours that found no position because the table was full, and the
-// pixels they cover: they are written as the first position (pure green),
+// Colours that found no place because the table was full, and the
+// pixels they cover: they are written as the first place (pure green),
 // which the user is told about.
 struct UnplacedColours {
     std::uint32_t colours = 0;
@@ -43,17 +53,17 @@ struct UnplacedColours {
 
 class IndexStream;
 
-// The positions, the bound of the search, the lookup that finds a colour
-// among the searched positions and the count of unplaced colours must all
+// The places, the bound of the search, the lookup that finds a colour
+// among the searched places and the count of unplaced colours must all
 // agree: they are changed only together, by adding pixels.
 class ColourTable {
 public:
-    // Position 0 pure green, every other position black, positions 0 and 1
+    // Place 0 pure green, every other place black, places 0 and 1
     // searched: the table every conversion starts from.
     ColourTable();
-    // A table whose positions 0, 1, ... hold `colours` (1 to 255 of them,
-    // since position 255 is never given a colour), all searched, and every
-    // further position black. Raises std::invalid_argument for another
+    // A table whose places 0, 1, ... hold `colours` (1 to 255 of them,
+    // since place 255 is never given a colour), all searched, and every
+    // further place black. Raises std::invalid_argument for another
     // count. Tables made by hand (for tests) and reduced tables come from
     // here.
     static ColourTable WithPositions(const std::vector<PixelTriple>& colours);
@@ -66,7 +76,7 @@ public:
 
     // Looks `triple` up for pixel `i` (pixels are added in file order),
     // stores it when it is new and there is room, and sets pixel i's slot to
-    // its value. The stream must hold pixel i.
+    // its palette index. The stream must hold pixel i.
     void AddPixel(IndexStream& stream, std::size_t i, PixelTriple triple);
     // Adds `count` pixels whose triples stand one after another at `bytes`
     // (blue, green, red each) as pixels first, first + 1, ...: exactly what
@@ -75,9 +85,9 @@ public:
     void AddPixels(IndexStream& stream, std::size_t first, const std::uint8_t* bytes, std::size_t count);
 
     const std::array<PixelTriple, kTablePositions>& Positions() const { return positions_; }
-    // The highest position that takes part in the search. It grows with
+    // The highest place that takes part in the search. It grows with
     // every colour that is not found; it stops growing once it is past the
-    // last storable position, since nothing more can be stored then.
+    // last storable place, since nothing more can be stored then.
     std::int32_t SearchBound() const { return last_; }
     bool IsFull() const { return last_ > kLastStorablePosition; }
     UnplacedColours Unplaced() const { return unplaced_; }
@@ -91,9 +101,9 @@ private:
 
     std::array<PixelTriple, kTablePositions> positions_{};
     std::int32_t last_ = 1;
-    // Finds the colours at positions 0 to min(last_, 254) without a scan.
+    // Finds the colours at places 0 to min(last_, 254) without a scan.
     // Only a table moved from has none; it gets one built from its
-    // positions on first use.
+    // places on first use.
     ColourLookup lookup_;
     UnplacedColours unplaced_;
     // One bit per 24-bit colour (2 MiB), made only for an image whose
@@ -101,9 +111,9 @@ private:
     std::vector<std::uint64_t> unplacedSeen_;
 };
 
-// One value per pixel: v (1 to 255) stands for table position v - 1, and 0
-// for a colour that found no position. A stream holds the values of a run of
-// consecutive pixels, not of the whole image: a value never changes once
+// One palette index per pixel: v (1 to 255) stands for place v - 1, and 0
+// for a colour that found no place. A stream holds the indices of a run of
+// consecutive pixels, not of the whole image: an index never changes once
 // given, so the conversion hands each block of rows on as soon as it is
 // complete and places the stream on the next, and its memory does not grow
 // with the image.

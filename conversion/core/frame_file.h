@@ -16,8 +16,8 @@
 // pixel has been seen.
 //
 // The palette offset 36 makes a reader's palette start at the cycle entry,
-// so its entry v is table position v - 1, which is exactly the value each
-// pixel carries. The lookup offset 1060 points into position 255, which
+// so its entry v is place v - 1, which is exactly the palette index each
+// pixel carries. The lookup offset 1060 points into place 255, which
 // stays black, so the reader's frame index is 0. Frame bytes are never 0,
 // so the run-length decoding for colour index 0 passes them through.
 #pragma once
@@ -46,8 +46,8 @@ constexpr char kSpriteSignature[] = "BAM V1  ";
 std::size_t RowsPerWrite(const FrameSize& size);
 
 // Writes the frame bytes of the whole rows `stream` holds (numbered in file
-// order) to their place in `output`, which starts empty. Their values become frame
-// bytes in the stream itself: a slot of 0 (no value) is written as 1, and a
+// order) to their place in `output`, which starts empty. Their palette indices become
+// frame bytes in the stream itself: a slot of 0 (no place) is written as 1, and a
 // bottom-up block has its rows turned over. When the block ends with the
 // bitmap's last row, the table holds every colour, and the head is written
 // too. Given every block in file order, it writes the whole file.
