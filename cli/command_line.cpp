@@ -140,9 +140,11 @@ std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, 
         // the run here.
         const std::string* other = runSources.Find(planned.target);
         if (other && *other != source) {
-            planned.refused = Report(EInOutError(
-                io_code::kOutputIsSource, "its output " + Printable(planned.target) + " is " + Printable(*other) +
-                                              ", another source of this run; -o or -d writes elsewhere"));
+            // The other source is named only where it is spelled otherwise.
+            const std::string spelled = *other == planned.target ? "" : " (" + Printable(*other) + ")";
+            planned.refused = Report(
+                EInOutError(io_code::kOutputIsSource, "its output " + Printable(planned.target) + spelled +
+                                                          " is another source of this run; -o or -d writes elsewhere"));
         }
         plan.push_back(std::move(planned));
     }
