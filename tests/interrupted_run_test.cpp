@@ -114,6 +114,22 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
+// The status of a child that takes interrupts as a terminal gives them,
+// sets up the converter's interrupt handler and runs `work`, which raises
+// the interrupt while it has files under way.
+template <typename Work>
+int StatusAfterRaising(int signal, Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TakeDefaultInterrupts();
+        RemoveTemporaryFileOnInterrupt();
+        work();
+        ::_exit(0);
+    }
+    EXPECT_GT(child, 0) << strsignal(signal);
+    return child > 0 ? WaitFor(child) : 0;
+}
+
 // Starts the converter until one run is caught writing beside `source` and
 // ends it with `signal`. A run may finish before it is caught: `undo` puts
 // back what it changed, and it is tried again, 20 times at most. True once
@@ -238,17 +254,11 @@ TEST(InterruptedRun, InterruptHandlerRemovesANamedTemporaryFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         TempFolder folder;
         const std::string output = folder.Write("out.bam", kOlder);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TakeDefaultInterrupts();
-            RemoveTemporaryFileOnInterrupt();
+        const int status = StatusAfterRaising(signal, [&] {
             ReplacementFile replacement(output, FileIdentity(), TemporaryKind::Named);
             replacement.WriteExact("half", 4);
             ::raise(signal);
-            ::_exit(0);
-        }
-        ASSERT_GT(child, 0);
-        const int status = WaitFor(child);
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(test::ReadWholeFile(output), kOlder) << strsignal(signal);
@@ -264,19 +274,13 @@ TEST(InterruptedRun, InterruptHandlerRemovesAFolderOfNewFiles) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         TempFolder folder;
         const std::string target = folder.File("pic.frames");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TakeDefaultInterrupts();
-            RemoveTemporaryFileOnInterrupt();
+        const int status = StatusAfterRaising(signal, [&] {
             NewFolder pictures(target);
             WriteOutputFile(pictures.PathOf("pic-0.png"), [](ByteSink& sink) { sink.WriteExact("whole", 5); });
             ReplacementFile half(pictures.PathOf("pic-1.png"), FileIdentity(), TemporaryKind::Named);
             half.WriteExact("half", 4);
             ::raise(signal);
-            ::_exit(0);
-        }
-        ASSERT_GT(child, 0);
-        const int status = WaitFor(child);
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
         EXPECT_EQ(WTERMSIG(status), signal);
         WaitForHiddenFilesToGo(folder.Path());
