@@ -35,9 +35,9 @@ ReplacePermit OlderSpriteFilesOnly() {
     return ReplacePermit::FilesStartingWith(kSpriteSignature);
 }
 
-void OnOutputSide(const std::string& outputPath, const std::function<void()>& step) {
+void RethrowNamingOutput(const std::string& outputPath) {
     try {
-        step();
+        throw;
     } catch (Exception& error) {
         error.SetFileName(outputPath);
         throw;

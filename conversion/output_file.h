@@ -50,6 +50,17 @@ ReplacePermit OlderSpriteFilesOnly();
 
 // Runs `step` on the output's side: its failure names `outputPath`, so that
 // the message does not blame the source.
-void OnOutputSide(const std::string& outputPath, const std::function<void()>& step);
+// Only inside a catch block: throws the failure being handled again with
+// `outputPath` as its file name (running out of memory as EOutOfMemory).
+[[noreturn]] void RethrowNamingOutput(const std::string& outputPath);
+
+template <typename Step>
+void OnOutputSide(const std::string& outputPath, Step step) {
+    try {
+        step();
+    } catch (...) {
+        RethrowNamingOutput(outputPath);
+    }
+}
 
 }  // namespace vorlent

@@ -148,13 +148,10 @@ FileIdentity ReplacementFile::LookAtTarget() const {
     const FileIdentity existing = steps::LookAtTarget(*folder_, name_);
     if (MayBeSameFile(existing, keep_)) throw EInOutError(io_code::kAccessDenied, "the output is the source itself");
     if (!existing.known) return existing;
-    if (!permit_.anyFile) {
+    if (!permit_.signature.empty()) {
         std::string start(permit_.signature.size(), '\0');
-        const std::size_t got =
-            permit_.signature.empty() ? 0 : steps::ReadStart(*folder_, name_, &start[0], start.size());
-        if (permit_.signature.empty() || got != start.size() || start != permit_.signature) {
-            throw EInOutError(io_code::kOutputExists);
-        }
+        start.resize(steps::ReadStart(*folder_, name_, &start[0], start.size()));
+        if (start != permit_.signature) throw EInOutError(io_code::kOutputExists);
     }
     steps::CheckMayReplace(*folder_, name_);
     return existing;

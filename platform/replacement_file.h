@@ -30,11 +30,9 @@ enum class TemporaryKind {
 struct ReplacePermit {
     // Empty: any regular file.
     std::string signature;
-    bool anyFile = true;
 
     static ReplacePermit AnyFile() { return {}; }
-    static ReplacePermit FilesStartingWith(const std::string& signature) { return {signature, false}; }
-    static ReplacePermit NoFile() { return {std::string(), false}; }
+    static ReplacePermit FilesStartingWith(const std::string& signature) { return {signature}; }
 };
 
 // A new file that takes the place of `target` only when it is complete.
