@@ -1,6 +1,7 @@
 #include "tests/gui/support/vorlent_program.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "tests/gui/support/wait.h"
 
@@ -67,10 +68,22 @@ VorlentProgram::VorlentProgram(const std::wstring& executable, int showCommand) 
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = static_cast<WORD>(showCommand);
     }
-    std::wstring commandLine = L"\"" + executable + L"\"";
-    if (!CreateProcessW(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_)) {
-        throw std::runtime_error("Vorlent.exe did not start");
+    // Wine's process creation fails now and then for a moment (once in a few
+    // hundred starts, with the previous test's program just gone); a program
+    // that never ran has shown nothing yet, so starting it again tests the same.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::wstring commandLine = L"\"" + executable + L"\"";
+        if (CreateProcessW(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process_)) {
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        Sleep(500);
+    }
+    if (error != 0) {
+        throw std::runtime_error("Vorlent.exe did not start, error " + std::to_string(error));
     }
     WaitUntil([this] {
         mainWindow_ = FindTopLevel(&IsMainWindow);
