@@ -39,7 +39,7 @@ RULES = [
     ("platform/",            [],                                             "platform/ uses nothing above it"),
     ("platform/gui/",        ["platform/"],                                  "platform/gui/ uses only platform/"),
     ("conversion/",          ["conversion/core/", "conversion/readers/", "conversion/reduce/", "conversion/sprite/",
-                              "platform/"],
+                              "conversion/animation/", "platform/"],
                              "conversion/ uses its rooms and platform/, not platform/gui/"),
     ("conversion/core/",     ["platform/"],                                  "conversion/core/ uses only platform/"),
     ("conversion/readers/",  ["conversion/core/", "platform/"],
@@ -50,6 +50,10 @@ RULES = [
     ("conversion/sprite/",   ["conversion/core/", "conversion/output_file.h", "platform/"],
                              "conversion/sprite/ uses conversion/core/, the output funnel and platform/, "
                              "never the readers"),
+    ("conversion/animation/", ["conversion/core/", "conversion/readers/", "conversion/reduce/", "conversion/sprite/",
+                               "conversion/output_file.h", "platform/"],
+                              "conversion/animation/ puts frames of any source into one sprite: it uses the other "
+                              "rooms, the output funnel and platform/"),
     ("cli/",                 ["conversion/", "conversion/sprite/", "platform/"],
                              "cli/ uses conversion/'s top-level headers, conversion/sprite/ and platform/, "
                              "not platform/gui/ or app/"),
