@@ -30,9 +30,9 @@ runs_32bit_programs || qemu_if_needed=(qemu-user-static)
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev zlib1g-dev dpkg-dev bindfs fuse3 strace
+    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev libgif-dev nlohmann-json3-dev zlib1g-dev dpkg-dev bindfs fuse3 strace
       clang-format shellcheck) ;;
-    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev dpkg-dev) ;;
+    windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev nlohmann-json3-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
         libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
@@ -40,14 +40,14 @@ for part in "$@"; do
         libfontconfig1:i386)
       ;;
     wine-x86_64)
-      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libz-mingw-w64-dev dpkg-dev
+      wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libz-mingw-w64-dev nlohmann-json3-dev dpkg-dev
         wine wine64 xvfb xauth x11-utils fonts-wine imagemagick
         libx11-6 libxext6 libxcursor1 libxi6 libxrandr2 libxrender1
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
       ;;
     # g++-multilib brings the 32-bit C++ library of the system's own compiler.
-    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 dpkg-dev "${qemu_if_needed[@]}") ;;
-    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 dpkg-dev "${qemu_if_needed[@]}") ;;
+    fuzz32) wanted+=(clang g++-multilib libc6-dev-i386 linux-libc-dev:i386 zlib1g-dev:i386 nlohmann-json3-dev dpkg-dev "${qemu_if_needed[@]}") ;;
+    native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 nlohmann-json3-dev dpkg-dev "${qemu_if_needed[@]}") ;;
     reduce-bench) wanted+=(pngquant python3-numpy python3-pil time) ;;
     *)
       echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32|reduce-bench]..." >&2
