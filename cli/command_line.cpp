@@ -9,6 +9,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/sprite_info.h"
+#include "conversion/animation/sprite_building.h"
 #include "conversion/output_file.h"
 #include "conversion/sprite/sprite_png.h"
 #include "conversion/sprite/sprite_reader.h"
@@ -46,8 +47,11 @@ struct RunSettings {
 // What one source becomes, decided for every source before any is
 // converted, so that no output can be a source of the same run.
 struct PlannedOutput {
-    enum class Kind { kSprite, kPicturesFolder, kPicture };
+    enum class Kind { kSprite, kPicturesFolder, kPicture, kAnimation };
     std::string source;
+    // For kAnimation: every source, each giving its frames, the first one
+    // being `source`.
+    std::vector<std::string> frames;
     std::string target;
     Kind kind = Kind::kSprite;
     ReplacePermit permit;
@@ -151,6 +155,36 @@ std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, 
     return plan;
 }
 
+// The one sprite that all the sources make with --frames, named after the
+// first. No source may be a folder or the output.
+PlannedOutput PlanAnimation(const std::vector<std::string>& sources, const RunSettings& settings) {
+    PlannedOutput planned;
+    planned.kind = PlannedOutput::Kind::kAnimation;
+    planned.source = sources.front();
+    planned.frames = sources;
+    const std::string named = OutputBesideSource(planned.source, ".bam");
+    planned.target = settings.output      ? *settings.output
+                     : settings.outputDir ? InFolder(*settings.outputDir, NameOf(named))
+                                          : named;
+    planned.permit = settings.output || settings.force ? ReplacePermit::AnyFile() : OlderSpriteFilesOnly();
+    for (const std::string& source : sources) {
+        if (DirectoryExists(source)) {
+            EInOutError folder(io_code::kIsAFolder);
+            folder.SetFileName(source);
+            planned.refused = Report(folder);
+            return planned;
+        }
+    }
+    const RunSources runSources(sources);
+    if (const std::string* source = runSources.Find(planned.target)) {
+        EInOutError same(io_code::kOutputIsSource, "its output " + Printable(planned.target) +
+                                                       " is a source of this run; -o or -d writes elsewhere");
+        same.SetFileName(*source);
+        planned.refused = Report(same);
+    }
+    return planned;
+}
+
 // Each output written so far, by its path and by its identity, with its
 // source: a later source whose output is one of them ("pic.bmp pic.dib")
 // would silently replace it. Looked up, not scanned, so a batch takes time
@@ -229,6 +263,14 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
         return failed(Report(again));
     }
     try {
+        if (planned.kind == PlannedOutput::Kind::kAnimation) {
+            const ConversionSummary summary =
+                BuildSprite(PlanFromPictures(planned.frames), planned.target,
+                            settings.reduce ? &settings.reduction : nullptr, planned.permit);
+            written.Remember(planned.target, source);
+            ++tally.converted;
+            return ReportPictureConverted(summary, planned, tally, err);
+        }
         if (planned.kind != PlannedOutput::Kind::kSprite) {
             ConvertSpriteSource(planned, tally, err);
             written.Remember(planned.target, source);
@@ -276,7 +318,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         outputDir = output;
         output.reset();
     }
-    if (output && sources.size() > 1) return UsageError(err, "-o allows one source only");
+    if (output && sources.size() > 1 && !options.frames) return UsageError(err, "-o allows one source only");
 
     RunSettings settings;
     settings.output = output;
@@ -286,7 +328,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     settings.force = options.force;
     settings.reduction = options.reduction;
     settings.convert = convert;
-    const std::vector<PlannedOutput> plan = PlanOutputs(sources, settings);
+    const std::vector<PlannedOutput> plan =
+        options.frames ? std::vector<PlannedOutput>{PlanAnimation(sources, settings)} : PlanOutputs(sources, settings);
 
     int status = kExitConverted;
     WrittenOutputs written;
@@ -298,7 +341,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             status = sourceStatus;
         }
     }
-    if (sources.size() > 1) {
+    if (plan.size() > 1) {
         out << "vorlent-convert: " << Counted(sources.size(), "source", "sources") << ": " << tally.converted
             << " converted (" << tally.withWarnings << " with warnings), " << tally.failed << " failed\n"
             << std::flush;

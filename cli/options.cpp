@@ -85,6 +85,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             case OptionId::kVersion: return Request(ParsedArguments::Kind::kVersion);
             case OptionId::kStrict: options.strict = true; break;
             case OptionId::kForce: options.force = true; break;
+            case OptionId::kFrames: options.frames = true; break;
             case OptionId::kReduce: options.reduce = true; break;
             case OptionId::kDither:
                 options.reduce = true;
@@ -114,8 +115,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     if (options.sources.empty()) return Usage("no source given");
     if (options.output && options.outputDir) return Usage("-o and -d do not go together");
     if (options.strict && options.reduce) return Usage("--strict and --reduce do not go together");
-    if (options.info && (options.output || options.outputDir || options.strict || options.reduce || options.force)) {
-        return Usage("--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce");
+    if (options.strict && options.frames) return Usage("--strict and --frames do not go together");
+    if (options.info &&
+        (options.output || options.outputDir || options.strict || options.reduce || options.force || options.frames)) {
+        return Usage("--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce");
     }
     return parsed;
 }

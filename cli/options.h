@@ -11,7 +11,19 @@
 
 namespace vorlent {
 
-enum class OptionId { kOutput, kOutputDir, kForce, kStrict, kReduce, kColours, kDither, kInfo, kHelp, kVersion };
+enum class OptionId {
+    kOutput,
+    kOutputDir,
+    kForce,
+    kFrames,
+    kStrict,
+    kReduce,
+    kColours,
+    kDither,
+    kInfo,
+    kHelp,
+    kVersion
+};
 
 struct OptionSpec {
     OptionId id;
@@ -32,6 +44,9 @@ inline constexpr OptionSpec kOptions[] = {
     {OptionId::kForce, "-f, --force", nullptr,
      "let an output named after its source replace whatever file has its name; without it only an older sprite "
      "file is replaced. Never a source of the run, nor a folder"},
+    {OptionId::kFrames, "--frames", nullptr,
+     "make one sprite of all the SOURCEs, each picture one frame (every frame of an animated GIF), shown in that "
+     "order by one cycle; named after the first source unless -o names it"},
     {OptionId::kStrict, "--strict", nullptr,
      "accept only what the window accepts, an uncompressed 24-bit bitmap, and answer everything else as the window "
      "does"},
@@ -63,6 +78,8 @@ struct Options {
     bool strict = false;
     bool reduce = false;
     bool force = false;
+    // All the sources make one sprite.
+    bool frames = false;
     ReductionOptions reduction;
     bool info = false;
 };

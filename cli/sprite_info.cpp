@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/messages.h"
@@ -41,13 +42,23 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out) {
     }
     file.Close();
 
+    // How often the cycles show each frame: a frame shown more than once
+    // is stored once and shared.
+    std::vector<std::uint32_t> shown(sprite.frames.size(), 0);
+    for (const SpriteCycle& cycle : sprite.cycles) {
+        for (std::uint32_t i = 0; i < cycle.frameCount; ++i) ++shown[sprite.lookup[cycle.firstLookup + i]];
+    }
+
     std::ostringstream text;
     text << Printable(path) << ": sprite file, BAM V1, " << Counted(sprite.frames.size(), "frame", "frames") << ", "
          << Counted(sprite.cycles.size(), "cycle", "cycles") << "\n";
     for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
         const SpriteFrame& frame = sprite.frames[f];
         text << "  frame " << f << ": " << frame.width << " x " << frame.height << ", centre " << frame.centreX << ", "
-             << frame.centreY << ", " << (frame.runLengthCoded ? "run-length coded" : "stored as it is") << "\n";
+             << frame.centreY << ", " << (frame.runLengthCoded ? "run-length coded" : "stored as it is");
+        if (shown[f] == 0) text << ", shown by no cycle";
+        if (shown[f] > 1) text << ", shared: shown " << shown[f] << " times";
+        text << "\n";
     }
     for (std::size_t c = 0; c < sprite.cycles.size(); ++c) {
         const SpriteCycle& cycle = sprite.cycles[c];

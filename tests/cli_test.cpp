@@ -136,10 +136,13 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"--output-dir"}, "--output-dir needs a folder"},
         {{"-d", "x", "-o", "y", "a.bmp"}, "-o and -d do not go together"},
         {{"--info", "-o", "x", "a.bam"},
-         "--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce"},
+         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
         {{"--info", "--dither", "a.bam"},
-         "--info writes nothing and takes neither -o, -d, --force, --strict nor --reduce"},
+         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
         {{"--strict", "--reduce", "a.bmp"}, "--strict and --reduce do not go together"},
+        {{"--strict", "--frames", "a.bmp"}, "--strict and --frames do not go together"},
+        {{"--info", "--frames", "a.bam"},
+         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
         {{"--colours"}, "--colours needs a number of colours"},
         {{"--colours", "0", "a.bmp"}, "--colours needs a number from 1 to 253, not 0"},
         {{"--colours", "254", "a.bmp"}, "--colours needs a number from 1 to 253, not 254"},
@@ -160,7 +163,7 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         const CliRun help = Convert({asked});
         EXPECT_EQ(help.status, kExitConverted) << asked;
         for (const char* shown : {"-o OUTPUT", "-d, --output-dir FOLDER", "--strict", "--reduce", "--colours N",
-                                  "--dither", "--info", "--version", "Exit status", "253 places"}) {
+                                  "--dither", "--info", "--frames", "--version", "Exit status", "253 places"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << asked << " does not show " << shown;
         }
     }

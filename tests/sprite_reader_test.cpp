@@ -287,7 +287,7 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
     DescribeSpriteFile(handMade, described);
     EXPECT_EQ(described.str(), handMade +
                                    ": sprite file, BAM V1, 2 frames, 2 cycles\n"
-                                   "  frame 0: 3 x 3, centre 0, 0, run-length coded\n"
+                                   "  frame 0: 3 x 3, centre 0, 0, run-length coded, shared: shown 2 times\n"
                                    "  frame 1: 2 x 2, centre -1, 7, stored as it is\n"
                                    "  cycle 0: frames 1 0\n"
                                    "  cycle 1: frames 0\n"

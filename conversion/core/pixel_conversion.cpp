@@ -45,9 +45,18 @@ std::uint64_t FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
     return green;
 }
 
+ColourTable StartingTable(const PixelRows& rows) {
+    const std::vector<std::uint8_t> bytes = rows.PlacesInOrder();
+    if (bytes.empty()) return CreateColourTable();
+    std::vector<PixelTriple> places;
+    for (std::size_t i = 0; i + 3 <= bytes.size(); i += 3)
+        places.push_back(PixelTriple{bytes[i], bytes[i + 1], bytes[i + 2]});
+    return ColourTable::WithPositions(places);
+}
+
 PixelConversion::PixelConversion(PixelRows& rows)
     : rows_(rows),
-      table_(CreateColourTable()),
+      table_(StartingTable(rows)),
       // A pixel's value never changes once given, so each block of rows
       // goes to its place in the output as soon as it is read, and only a
       // block's worth of values is ever held, whatever the size of the

@@ -27,6 +27,10 @@ struct ConversionSummary {
     std::uint64_t pixels = 0;
 };
 
+// The table a conversion of `rows` starts from: the source's own places
+// where it has them (PixelRows::PlacesInOrder), else pure green and black.
+ColourTable StartingTable(const PixelRows& rows);
+
 // The one loop: adds every pixel of `rows` in file order to `table`. `stream`
 // takes as many whole rows as its capacity allows (at least one); whenever
 // it holds that many, and after the last row, it is handed to `takeRows`

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "conversion/core/frame_size.h"
 #include "conversion/core/pure_green.h"
@@ -47,6 +48,13 @@ public:
     // Pixels whose alpha was 0 (handed out as pure green), among the rows
     // handed out: every other pure green pixel was pure green in the source.
     virtual std::uint64_t TransparentPixels() const { return 0; }
+    // Where the source's own palette is laid out as the colour table is
+    // (the transparent pure green first, black next: a picture taken from a
+    // sprite), its colours from the pure green on, three bytes each (blue,
+    // green, red), black ones at its end left off; otherwise empty. A
+    // conversion that starts its table from them gives every colour back
+    // the place it had in the sprite.
+    virtual std::vector<std::uint8_t> PlacesInOrder() const { return {}; }
 
 protected:
     PixelRows() = default;

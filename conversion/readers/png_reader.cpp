@@ -181,6 +181,9 @@ public:
     std::uint64_t PartlyTransparentPixels() const override {
         return partlyTransparent_;
     }
+    std::vector<std::uint8_t> PlacesInOrder() const override {
+        return placesInOrder_;
+    }
 
     RowBlock NextRows(std::size_t most) override {
         const std::size_t rows = std::min(most, rowsPerBlock_);
@@ -232,6 +235,30 @@ private:
             entry[2] = plte.entries[e].red;
             entry[3] = hasTransparency && e < trns.n_type3_entries ? trns.type3_alpha[e] : 0xFF;
         }
+        FindPlacesInOrder();
+    }
+
+    // A sprite's pictures carry its palette: the transparent pure green at
+    // entry 0 and black at 1, or one entry later where the sprite's palette
+    // starts one entry before its colour table (frame_file.h). Entries past
+    // the table's 255 places must be black, as its last place is.
+    void FindPlacesInOrder() {
+        const auto isEntry = [&](std::uint32_t e, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
+                                 std::uint8_t alpha) {
+            const std::uint8_t* entry = palette_ + 4 * e;
+            return e < entries_ && entry[0] == blue && entry[1] == green && entry[2] == red && entry[3] == alpha;
+        };
+        for (std::uint32_t first = 0; first < 2; ++first) {
+            if (!isEntry(first, kPureGreenBlue, kPureGreenGreen, kPureGreenRed, 0) ||
+                !isEntry(first + 1, 0, 0, 0, 0xFF))
+                continue;
+            std::uint32_t end = entries_;
+            while (end > first + 2 && isEntry(end - 1, 0, 0, 0, 0xFF)) --end;
+            if (end - first > 255) return;
+            for (std::uint32_t e = first; e < end; ++e)
+                placesInOrder_.insert(placesInOrder_.end(), palette_ + 4 * e, palette_ + 4 * e + 3);
+            return;
+        }
     }
 
     void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
@@ -275,6 +302,7 @@ private:
     std::size_t rowsDone_ = 0;
     std::uint8_t palette_[4 * 256] = {};  // blue, green, red, alpha per entry
     std::uint32_t entries_ = 0;
+    std::vector<std::uint8_t> placesInOrder_;
     std::uint64_t partlyTransparent_ = 0;
     std::uint64_t transparent_ = 0;
 };

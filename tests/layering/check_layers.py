@@ -54,9 +54,9 @@ RULES = [
                                "conversion/output_file.h", "platform/"],
                               "conversion/animation/ puts frames of any source into one sprite: it uses the other "
                               "rooms, the output funnel and platform/"),
-    ("cli/",                 ["conversion/", "conversion/sprite/", "platform/"],
-                             "cli/ uses conversion/'s top-level headers, conversion/sprite/ and platform/, "
-                             "not platform/gui/ or app/"),
+    ("cli/",                 ["conversion/", "conversion/sprite/", "conversion/animation/", "platform/"],
+                             "cli/ uses conversion/'s top-level headers, conversion/sprite/, conversion/animation/ "
+                             "and platform/, not platform/gui/ or app/"),
     ("app/",                 ["conversion/", "platform/", "platform/gui/"],
                              "app/ uses conversion/'s top-level headers and platform/, not cli/"),
 ]

@@ -1,0 +1,81 @@
+#include "conversion/animation/frame_reading.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "conversion/core/pixel_conversion.h"
+
+namespace vorlent {
+
+namespace {
+
+// Where file row `fileRow` goes in a frame stored top row first.
+std::size_t FrameRow(const FrameSize& size, std::size_t fileRow) {
+    return size.rowsBottomUp ? size.height - 1 - fileRow : fileRow;
+}
+
+FramePlaces EmptyFrame(const FrameSize& size) {
+    FramePlaces frame;
+    frame.width = size.width;
+    frame.height = size.height;
+    return frame;
+}
+
+void CountRows(const PixelRows& rows, std::uint64_t green, FrameCounts& counts) {
+    const FrameSize size = rows.Frame();
+    counts.pixels += std::uint64_t{size.width} * size.height;
+    counts.green += green;
+    counts.transparent += rows.TransparentPixels();
+    counts.partlyTransparent += rows.PartlyTransparentPixels();
+}
+
+}  // namespace
+
+FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, FrameCounts& counts) {
+    const FrameSize size = rows.Frame();
+    FramePlaces frame = EmptyFrame(size);
+    const std::size_t width = size.width;
+    const std::size_t pixels = width * size.height;
+    if (pixels == 0) return frame;
+    frame.places.resize(pixels);
+    IndexStream stream = CreateIndexStream(static_cast<std::int64_t>(RowsPerBlock(width) * width));
+    const std::uint64_t green = FeedRows(rows, table, stream, [&](IndexStream& taken) {
+        const std::size_t firstRow = taken.FirstPixel() / width;
+        for (std::size_t r = 0; r < taken.Size() / width; ++r) {
+            std::uint8_t* to = frame.places.data() + FrameRow(size, firstRow + r) * width;
+            const std::uint8_t* slots = taken.Data() + r * width;
+            // A slot holds place + 1, or 0 for a colour without a place.
+            for (std::size_t x = 0; x < width; ++x) to[x] = slots[x] == 0 ? 0 : static_cast<std::uint8_t>(slots[x] - 1);
+        }
+    });
+    CountRows(rows, green, counts);
+    return frame;
+}
+
+FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool dither, FrameCounts& counts) {
+    const FrameSize size = rows.Frame();
+    FramePlaces frame = EmptyFrame(size);
+    const std::size_t width = size.width;
+    const std::size_t pixels = width * size.height;
+    if (pixels == 0) return frame;
+    frame.places.resize(pixels);
+    PixelMapper mapper(palette, width, dither);
+    std::uint64_t green = 0;
+    for (std::size_t fileRow = 0; fileRow < size.height;) {
+        const RowBlock block = rows.NextRows(size.height - fileRow);
+        for (std::size_t r = 0; r < block.rows; ++r, ++fileRow) {
+            const std::uint8_t* triples = block.triples + r * block.stride;
+            std::uint8_t* to = frame.places.data() + FrameRow(size, fileRow) * width;
+            mapper.MapRow(triples, to);
+            // The mapper gives place + 1.
+            for (std::size_t x = 0; x < width; ++x) {
+                --to[x];
+                green += static_cast<std::uint32_t>(IsPureGreen(triples + 3 * x));
+            }
+        }
+    }
+    CountRows(rows, green, counts);
+    return frame;
+}
+
+}  // namespace vorlent

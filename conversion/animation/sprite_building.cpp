@@ -1,0 +1,214 @@
+#include "conversion/animation/sprite_building.h"
+
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <utility>
+
+#include "conversion/animation/frame_reading.h"
+#include "conversion/core/frame_sequence.h"
+#include "conversion/output_file.h"
+#include "conversion/readers/reader_choice.h"
+#include "conversion/reduce/frames_palette.h"
+#include "platform/exceptions.h"
+#include "platform/file_system.h"
+#include "platform/raw_file.h"
+
+namespace vorlent {
+
+namespace {
+
+// A picture of one frame as a sequence.
+class OneFrame : public FrameSequence {
+public:
+    explicit OneFrame(std::unique_ptr<PixelRows> rows) : rows_(std::move(rows)) {}
+    PixelRows* NextFrame() override { return given_++ == 0 ? rows_.get() : nullptr; }
+
+private:
+    std::unique_ptr<PixelRows> rows_;
+    int given_ = 0;
+};
+
+std::unique_ptr<FrameSequence> OpenPictureFrames(ByteSource& source) {
+    return std::make_unique<OneFrame>(OpenImage(source));
+}
+
+using FrameTaker = std::function<void(PixelRows* rows, const PlannedFrame& planned)>;
+
+// Reads one planned picture's frames and hands each to `take`; a failure
+// names the picture.
+void TakePictureFrames(const PlannedFrame& planned, const FrameTaker& take) {
+    try {
+        RawFile file = RawFile::OpenForReading(planned.picture);
+        const std::unique_ptr<FrameSequence> frames = OpenPictureFrames(file);
+        for (PixelRows* rows = frames->NextFrame(); rows; rows = planned.everyFrame ? frames->NextFrame() : nullptr) {
+            if (planned.area) {
+                if (!AreaFits(*planned.area, rows->Frame())) {
+                    throw ERangeError("the frame's rectangle reaches beyond the picture");
+                }
+                AreaRows area(*rows, *planned.area);
+                take(&area, planned);
+            } else {
+                take(rows, planned);
+            }
+        }
+        CheckUnchangedSinceOpened(file);
+    } catch (Exception& error) {
+        if (error.FileName().empty()) error.SetFileName(planned.picture);
+        throw;
+    }
+}
+
+// Hands every frame of the plan to `take` in order, rows for a frame
+// without pixels nullptr.
+void ForEachFrame(const SpritePlan& plan, const FrameTaker& take) {
+    for (const PlannedFrame& planned : plan.frames) {
+        if (planned.picture.empty()) {
+            take(nullptr, planned);
+        } else {
+            TakePictureFrames(planned, take);
+        }
+    }
+}
+
+FramePlaces WithoutPixels() {
+    return FramePlaces{};
+}
+
+void Place(FramePlaces& frame, const PlannedFrame& planned) {
+    frame.centreX = planned.centreX;
+    frame.centreY = planned.centreY;
+}
+
+CycleList CyclesOf(const SpritePlan& plan, std::size_t frames) {
+    if (plan.cycles) return *plan.cycles;
+    std::vector<std::uint16_t> all(frames);
+    // More than 65535 frames are refused by the writer before this.
+    std::iota(all.begin(), all.end(), std::uint16_t{0});
+    return CycleList{all};
+}
+
+ConversionSummary SummaryOf(const FrameCounts& counts, UnplacedColours unplaced) {
+    ConversionSummary summary;
+    summary.unplacedColours = unplaced.colours;
+    summary.unplacedPixels = unplaced.pixels;
+    summary.partlyTransparentPixels = counts.partlyTransparent;
+    summary.greenPixelsMadeTransparent = counts.green - counts.transparent;
+    summary.pixels = counts.pixels;
+    return summary;
+}
+
+// The frames with their colours exactly, in a table shared by all.
+ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
+    ColourTable table = CreateColourTable();
+    bool tableStarted = false;
+    FrameCounts counts;
+    AnimationFileWriter writer(sink);
+    std::size_t frames = 0;
+    ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame& planned) {
+        FramePlaces frame = WithoutPixels();
+        if (rows) {
+            // A picture taken from a sprite gives its colours their places again.
+            if (!tableStarted) table = StartingTable(*rows);
+            tableStarted = true;
+            frame = ReadExactFrame(*rows, table, counts);
+        }
+        Place(frame, planned);
+        writer.AddFrame(frame);
+        ++frames;
+    });
+    writer.Finish(CyclesOf(plan, frames), table);
+    return SummaryOf(counts, table.Unplaced());
+}
+
+// Adds the colours of `frame` to `table`; whether all the colours added so
+// far fit `places` places besides pure green and black.
+bool ColoursStillFit(ColourTable& table, const GatheredPicture& frame, int places) {
+    const FrameSize size = frame.Frame();
+    const std::size_t width = size.width;
+    if (width == 0) return true;
+    IndexStream scratch = CreateIndexStream(static_cast<std::int64_t>(width));
+    for (std::size_t row = 0; row < size.height; ++row) {
+        scratch.Place(row * width, width);
+        AddPixels(table, scratch, row * width, frame.Row(row), width);
+        if (table.IsFull()) return false;
+    }
+    // Places 2 to SearchBound() hold the frames' own colours.
+    return table.SearchBound() - 1 <= places;
+}
+
+// Whether the frames' colours fit `places` places besides pure green and
+// black; counts every frame's colours into one histogram on the way.
+bool GatherColours(const SpritePlan& plan, int places, FramesHistogram& histogram) {
+    ColourTable table = CreateColourTable();
+    bool fits = true;
+    ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame&) {
+        if (!rows) return;
+        const GatheredPicture frame(*rows);
+        histogram.Add(frame);
+        if (fits) fits = ColoursStillFit(table, frame, places);
+    });
+    return fits;
+}
+
+ConversionSummary WriteReduced(const SpritePlan& plan, const ReducedPalette& palette, bool dither, ByteSink& sink) {
+    const ColourTable table = ColourTable::WithPositions(palette.Colours());
+    FrameCounts counts;
+    AnimationFileWriter writer(sink);
+    std::size_t frames = 0;
+    ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame& planned) {
+        FramePlaces frame = rows ? MapReducedFrame(*rows, palette, dither, counts) : WithoutPixels();
+        Place(frame, planned);
+        writer.AddFrame(frame);
+        ++frames;
+    });
+    writer.Finish(CyclesOf(plan, frames), table);
+    return SummaryOf(counts, UnplacedColours{});
+}
+
+// Refuses an output that would be written over one of the plan's pictures.
+void CheckOutputIsNoPicture(const SpritePlan& plan, const std::string& outputPath) {
+    const FileIdentity output = IdentityOfPath(outputPath);
+    if (!output.known) return;
+    for (const PlannedFrame& planned : plan.frames) {
+        if (planned.picture.empty() || !MayBeSameFile(output, IdentityOfPath(planned.picture))) continue;
+        EInOutError error(io_code::kOutputIsSource, "the output is the picture " + planned.picture);
+        error.SetFileName(outputPath);
+        throw error;
+    }
+}
+
+}  // namespace
+
+SpritePlan PlanFromPictures(const std::vector<std::string>& pictures) {
+    SpritePlan plan;
+    for (const std::string& picture : pictures) {
+        PlannedFrame planned;
+        planned.picture = picture;
+        planned.everyFrame = true;
+        plan.frames.push_back(planned);
+    }
+    if (!pictures.empty()) plan.anchor = pictures.front();
+    return plan;
+}
+
+ConversionSummary BuildSprite(const SpritePlan& plan, const std::string& outputPath, const ReductionOptions* reduction,
+                              const ReplacePermit& permit) {
+    CheckOutputIsNoPicture(plan, outputPath);
+    RawFile anchor = RawFile::OpenForReading(plan.anchor);
+    std::optional<ReducedPalette> palette;
+    if (reduction) {
+        FramesHistogram histogram(*reduction);
+        if (!GatherColours(plan, reduction->colours, histogram)) palette = histogram.Choose();
+    }
+    ConversionSummary summary;
+    WriteOutputFile(
+        outputPath, anchor,
+        [&](ByteSink& sink) {
+            summary = palette ? WriteReduced(plan, *palette, reduction->dither, sink) : WriteExact(plan, sink);
+        },
+        permit);
+    return summary;
+}
+
+}  // namespace vorlent

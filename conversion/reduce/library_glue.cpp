@@ -1,0 +1,73 @@
+#include "conversion/reduce/library_glue.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "conversion/core/image_errors.h"
+#include "platform/exceptions.h"
+
+namespace vorlent {
+
+namespace {
+
+void FillRow(liq_color rowOut[], int row, int width, void* user) {
+    const auto* picture = static_cast<const GatheredPicture*>(user);
+    const std::uint8_t* triple = picture->Row(static_cast<std::size_t>(row));
+    for (int x = 0; x < width; ++x, triple += 3) {
+        rowOut[x] = IsPureGreen(triple) ? liq_color{0, 0, 0, 0} : liq_color{triple[2], triple[1], triple[0], 255};
+    }
+}
+
+std::uint32_t Key(const PixelTriple& c) {
+    return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16;
+}
+
+}  // namespace
+
+void CheckLibrary(liq_error error) {
+    if (error == LIQ_OK) return;
+    if (error == LIQ_OUT_OF_MEMORY) throw EOutOfMemory();
+    throw EColourReduction(ReductionProblem::kLibraryFailed, static_cast<int>(error));
+}
+
+LibraryAttr CreateLibraryAttr() {
+    LibraryAttr attr(liq_attr_create());
+    if (!attr) throw EOutOfMemory();
+    return attr;
+}
+
+LibraryImage CreateLibraryImage(liq_attr* attr, const GatheredPicture& picture) {
+    const FrameSize frame = picture.Frame();
+    // libimagequant only reads the rows through the callback; the pointer
+    // it keeps is not written through.
+    LibraryImage image(
+        liq_image_create_custom(attr, FillRow, const_cast<GatheredPicture*>(&picture), frame.width, frame.height, 0));
+    // The size was checked when the picture was gathered; a refusal now
+    // can only be for memory.
+    if (!image) throw EOutOfMemory();
+    return image;
+}
+
+void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool transparent) {
+    CheckLibrary(liq_set_max_colors(attr, options.colours + 1 + (transparent ? 1 : 0)));
+}
+
+ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options) {
+    const liq_palette* chosen = liq_get_palette(result);
+    if (!chosen) CheckLibrary(LIQ_OUT_OF_MEMORY);
+    const PixelTriple black{0, 0, 0};
+    std::vector<PixelTriple> colours = {kPureGreen, black};
+    std::unordered_set<std::uint32_t> seen = {Key(kPureGreen), Key(black)};
+    for (unsigned i = 0; i < chosen->count && colours.size() < std::size_t(options.colours) + 2; ++i) {
+        const liq_color& c = chosen->entries[i];
+        if (c.a < 255) continue;
+        PixelTriple colour{c.b, c.g, c.r};
+        // Pure green anywhere but place 0 would show transparent; the
+        // nearest other green stands in for it.
+        if (colour == kPureGreen) colour.green = 0xFE;
+        if (seen.insert(Key(colour)).second) colours.push_back(colour);
+    }
+    return ReducedPalette(std::move(colours));
+}
+
+}  // namespace vorlent

@@ -1,0 +1,46 @@
+// libimagequant as the reduction uses it: owners for its objects, its
+// failures as ours, the picture's rows handed to it as it asks for them,
+// and its chosen colours made into the table's palette.
+#pragma once
+
+#include <libimagequant.h>
+
+#include <memory>
+
+#include "conversion/reduce/colour_reduction.h"
+
+namespace vorlent {
+
+struct LibraryFree {
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
+};
+using LibraryAttr = std::unique_ptr<liq_attr, LibraryFree>;
+using LibraryImage = std::unique_ptr<liq_image, LibraryFree>;
+using LibraryResult = std::unique_ptr<liq_result, LibraryFree>;
+using LibraryHistogram = std::unique_ptr<liq_histogram, LibraryFree>;
+
+// Raises what the library's answer means: EOutOfMemory, or EColourReduction
+// with its code; nothing for LIQ_OK.
+void CheckLibrary(liq_error error);
+
+LibraryAttr CreateLibraryAttr();
+
+// The library's image of `picture`, whose rows it asks for as it needs
+// them (pure green as fully transparent, so that the transparent pixels
+// leave the choice of colours to the opaque ones). `picture` must outlive
+// the image.
+LibraryImage CreateLibraryImage(liq_attr* attr, const GatheredPicture& picture);
+
+// Tells the library how many colours to choose: `options.colours` besides
+// black, which it is given as fixed, and, for a picture with transparent
+// pixels, one more for them, which is dropped, since place 0 is theirs.
+void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool transparent);
+
+// The table's palette from the library's choice: pure green and black
+// first, then the chosen opaque colours, each once, none pure green.
+ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options);
+
+}  // namespace vorlent
