@@ -197,6 +197,21 @@ std::string ManyCycles(std::size_t count) {
     return cycles + "]";
 }
 
+// A sheet of `frames` frames and `tags` tags, each on a line of its own:
+// the frames from line 2, the tags from the line after the frames' last
+// line + 2.
+std::string ManyInASheet(std::size_t frames, std::size_t tags) {
+    std::string text = "{\"frames\": [";
+    for (std::size_t f = 0; f < frames; ++f) {
+        text += f == 0 ? "\n" : ",\n";
+        text += "{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}}";
+    }
+    text += "],\n\"meta\": {\"image\": \"s.png\", \"frameTags\": [";
+    for (std::size_t t = 0; t < tags; ++t)
+        text += t == 0 ? "\n{\"from\": 0, \"to\": 0}" : ",\n{\"from\": 0, \"to\": 0}";
+    return text + "]}}";
+}
+
 TEST(SpriteDescription, AnswersEveryMistakeWithItsLine) {
     const std::vector<Mistake> mistakes = {
         {"CommaMissing", "{\n  \"frames\": []\n  \"cycles\": []\n}", 3, "kein gültiges JSON", "unexpected string"},
@@ -269,6 +284,8 @@ TEST(SpriteDescription, AnswersEveryMistakeWithItsLine) {
         {"SheetTagDirection", Sheet(kGoodFrame, "{\"from\": 0, \"to\": 1,\n\"direction\": \"sideways\"}"), 10,
          "unbekannte Richtung \"sideways\"", "pingpong"},
         {"SheetTagNotAnObject", Sheet(kGoodFrame, "[0, 1]"), 9, "muss ein Objekt", "object"},
+        {"SheetTooManyFrames", ManyInASheet(65536, 1), 2 + 65535, "mehr als 65535 Bilder", "65535 frames"},
+        {"SheetTooManyTags", ManyInASheet(1, 256), 3 + 256, "mehr als 255 Zyklen", "255 tags"},
     };
     for (const Mistake& mistake : mistakes) {
         SCOPED_TRACE(mistake.name);
@@ -294,6 +311,9 @@ TEST(SpriteDescription, ReadsDescriptionsAtEveryLimit) {
     EXPECT_EQ(frames.frames.back().line, 3 + 65534);
     EXPECT_EQ(ReadSpriteDescription(Described(1, ManyCycles(255))).cycles.size(), 255u);
     EXPECT_EQ(ReadSpriteDescription(Described(65535, "[[65534]]")).cycles[0][0], 65534);
+    const SpriteDescription sheet = ReadSpriteDescription(ManyInASheet(65535, 255));
+    EXPECT_EQ(sheet.frames.size(), 65535u);
+    EXPECT_EQ(sheet.cycles.size(), 255u);
 }
 
 // Eight frames, trimmed, as Aseprite exports them, with a tag of every
