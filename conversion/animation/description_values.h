@@ -15,6 +15,10 @@
 
 namespace vorlent {
 
+// The largest x or y a rectangle of a picture reaches, its right or bottom
+// edge included: positions are 32 bits wide.
+constexpr std::int64_t kLargestPosition = 4294967295;
+
 // A key or a name as a message quotes it: between quotation marks, control
 // characters as '?', cut after 60 bytes at a character's start.
 std::string Quoted(const std::string& text);

@@ -13,8 +13,6 @@ namespace vorlent {
 
 namespace {
 
-constexpr std::int64_t kLargestPosition = std::numeric_limits<std::uint32_t>::max();
-
 [[noreturn]] void RefuseCentre(int line) {
     RaiseMistake(line, "\"centre\" muss [x, y] sein, zwei ganze Zahlen von -32768 bis 32767",
                  "\"centre\" must be [x, y], two integers from -32768 to 32767");

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "conversion/animation/description_values.h"
 
 namespace vorlent {
 
 namespace {
-
-constexpr std::int64_t kLargestPosition = std::numeric_limits<std::uint32_t>::max();
 
 // Where the frame's rectangle lies in the sheet's picture: "frame".
 PictureArea ReadRectangle(const JsonEvents& json, std::size_t at) {
