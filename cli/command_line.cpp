@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/sprite_info.h"
 #include "conversion/animation/sprite_building.h"
+#include "conversion/animation/sprite_description.h"
 #include "conversion/output_file.h"
 #include "conversion/sprite/sprite_png.h"
 #include "conversion/sprite/sprite_reader.h"
@@ -47,7 +48,7 @@ struct RunSettings {
 // What one source becomes, decided for every source before any is
 // converted, so that no output can be a source of the same run.
 struct PlannedOutput {
-    enum class Kind { kSprite, kPicturesFolder, kPicture, kAnimation };
+    enum class Kind { kSprite, kPicturesFolder, kPicture, kAnimation, kDescription };
     std::string source;
     // For kAnimation: every source, each giving its frames, the first one
     // being `source`.
@@ -130,7 +131,9 @@ std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, 
             planned.target = named;
         }
         if (!sprite) {
-            planned.kind = PlannedOutput::Kind::kSprite;
+            // A description names the pictures of a sprite of many frames.
+            const bool description = !settings.strict && LooksLikeSpriteDescription(source);
+            planned.kind = description ? PlannedOutput::Kind::kDescription : PlannedOutput::Kind::kSprite;
         } else if (settings.output && EndsWithPng(*settings.output)) {
             planned.kind = PlannedOutput::Kind::kPicture;
         } else {
@@ -263,10 +266,12 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
         return failed(Report(again));
     }
     try {
-        if (planned.kind == PlannedOutput::Kind::kAnimation) {
-            const ConversionSummary summary =
-                BuildSprite(PlanFromPictures(planned.frames), planned.target,
-                            settings.reduce ? &settings.reduction : nullptr, planned.permit);
+        if (planned.kind == PlannedOutput::Kind::kAnimation || planned.kind == PlannedOutput::Kind::kDescription) {
+            const SpritePlan plan = planned.kind == PlannedOutput::Kind::kAnimation
+                                        ? PlanFromPictures(planned.frames)
+                                        : PlanFromDescription(source);
+            const ConversionSummary summary = BuildSprite(plan, planned.target,
+                                                          settings.reduce ? &settings.reduction : nullptr, planned.permit);
             written.Remember(planned.target, source);
             ++tally.converted;
             return ReportPictureConverted(summary, planned, tally, err);

@@ -21,6 +21,17 @@ std::string FolderOf(const std::string& path) {
     return std::string();
 }
 
+bool IsAbsolutePath(const std::string& path) {
+    if (!path.empty() && IsPathDelimiter(path[0])) return true;
+#ifdef _WIN32
+    // A drive's letter: "c:x" is relative to that drive's own folder, never
+    // to the folder it is read in.
+    const char drive = path.size() >= 2 ? static_cast<char>(path[0] | 0x20) : 0;
+    if (drive >= 'a' && drive <= 'z' && path[1] == ':') return true;
+#endif
+    return false;
+}
+
 std::string NameOf(const std::string& path) {
     return path.substr(FolderOf(path).size());
 }

@@ -31,6 +31,10 @@ std::string InFolder(const std::string& folder, const std::string& name);
 // there is none).
 std::string FolderOf(const std::string& path);
 
+// Whether `path` names its file from a root ("/x", "\\x", "c:\\x" and
+// "c:x" on Windows), not from the folder it is read in.
+bool IsAbsolutePath(const std::string& path);
+
 // The name after the folder part ("" for a path that ends in a delimiter).
 std::string NameOf(const std::string& path);
 

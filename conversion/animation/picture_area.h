@@ -15,6 +15,11 @@ struct PictureArea {
     std::uint32_t y = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+
+    friend bool operator==(const PictureArea& a, const PictureArea& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
+    friend bool operator!=(const PictureArea& a, const PictureArea& b) { return !(a == b); }
 };
 
 // Whether `area` lies within a picture of `size`, and has pixels.

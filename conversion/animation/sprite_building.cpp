@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "conversion/animation/frame_reading.h"
+#include "conversion/animation/sprite_description.h"
 #include "conversion/core/frame_sequence.h"
 #include "conversion/output_file.h"
 #include "conversion/readers/reader_choice.h"
@@ -189,6 +190,44 @@ SpritePlan PlanFromPictures(const std::vector<std::string>& pictures) {
         plan.frames.push_back(planned);
     }
     if (!pictures.empty()) plan.anchor = pictures.front();
+    return plan;
+}
+
+SpritePlan PlanFromDescription(const std::string& descriptionPath) {
+    std::string text;
+    {
+        RawFile file = RawFile::OpenForReading(descriptionPath);
+        const std::uint64_t size = file.StampWhenOpened().size;
+        // A person writes a few lines per frame; 64 MiB hold 65535 frames
+        // of long names many times over.
+        if (size > (std::uint64_t{64} << 20)) throw ERangeError("a description of more than 64 MiB");
+        text.resize(static_cast<std::size_t>(size));
+        if (!text.empty()) file.ReadExact(&text[0], text.size());
+    }
+    const SpriteDescription description = ReadSpriteDescription(text);
+    const std::string folder = FolderOf(descriptionPath);
+    SpritePlan plan;
+    plan.anchor = descriptionPath;
+    plan.cycles = description.cycles;
+    for (const DescribedFrame& described : description.frames) {
+        PlannedFrame planned;
+        if (!described.picture.empty()) {
+            planned.picture = IsAbsolutePath(described.picture) ? described.picture : folder + described.picture;
+            // Each picture is looked at before any is read, so that a
+            // missing one is told with its line and nothing is done.
+            try {
+                RawFile::OpenForReading(planned.picture);
+            } catch (const Exception& error) {
+                throw EDescriptionError(described.line, "Bild nicht lesbar: " + described.picture + " (" +
+                                                            error.Message() + ")",
+                                        "the picture " + described.picture + " cannot be read (" + error.Cause() + ")");
+            }
+        }
+        planned.area = described.area;
+        planned.centreX = described.centreX;
+        planned.centreY = described.centreY;
+        plan.frames.push_back(planned);
+    }
     return plan;
 }
 

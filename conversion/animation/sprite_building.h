@@ -51,6 +51,12 @@ struct SpritePlan {
 // in turn, in one cycle.
 SpritePlan PlanFromPictures(const std::vector<std::string>& pictures);
 
+// The plan of the sprite that the description at `descriptionPath` gives
+// (sprite_description.h), its pictures found from the description's
+// folder. A mistake in it, and a picture that is not there, raise
+// EDescriptionError with the line; nothing has been written then.
+SpritePlan PlanFromDescription(const std::string& descriptionPath);
+
 // Builds the sprite of `plan` at `outputPath`, with the promises of every
 // output (WriteOutputFile): nothing is written unless every frame converts,
 // an older output stays until the new one is complete, and an existing file

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "conversion/animation/sprite_description.h"
 #include "conversion/core/spng_glue.h"
 #include "conversion/output_file.h"
 #include "platform/exceptions.h"
@@ -101,6 +102,10 @@ std::string FramePictureName(const std::string& spriteName, std::size_t frame, s
     return stem + "-" + std::to_string(frame) + ".png";
 }
 
+std::string DescriptionName(const std::string& spriteName) {
+    return Stem(spriteName) + ".json";
+}
+
 std::string PicturesFolderBeside(const std::string& spritePath) {
     const std::string folder = FolderOf(spritePath);
     return folder + Stem(NameOf(spritePath)) + ".frames";
@@ -131,6 +136,25 @@ SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std:
         WriteOutputFile(folder->PathOf(name), [&](ByteSink& sink) { WriteSpriteFrameAsPng(source, sprite, f, sink); });
         pictures.written.push_back(InFolder(folderPath, name));
     }
+    // Beside the pictures, the description that builds the sprite again
+    // from them: each frame's picture and centre, and the cycles.
+    SpriteDescription description;
+    for (std::size_t f = 0; f < sprite.frames.size(); ++f) {
+        DescribedFrame described;
+        if (hasPixels(sprite.frames[f])) described.picture = FramePictureName(spriteName, f, sprite.frames.size());
+        described.centreX = sprite.frames[f].centreX;
+        described.centreY = sprite.frames[f].centreY;
+        description.frames.push_back(described);
+    }
+    for (const SpriteCycle& cycle : sprite.cycles) {
+        const auto first = sprite.lookup.begin() + cycle.firstLookup;
+        description.cycles.emplace_back(first, first + cycle.frameCount);
+    }
+    const std::string text = WriteSpriteDescription(description);
+    const std::string descriptionName = DescriptionName(spriteName);
+    WriteOutputFile(folder->PathOf(descriptionName), [&](ByteSink& sink) { sink.WriteExact(text.data(), text.size()); });
+    pictures.description = InFolder(folderPath, descriptionName);
+
     CheckUnchangedSinceOpened(source);
     source.Close();
     OnOutputSide(folderPath, [&] { folder->Commit(); });

@@ -22,11 +22,15 @@ void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::si
 struct SpritePictures {
     std::vector<std::string> written;  // the pictures' paths, frame by frame
     std::size_t emptyFrames = 0;       // frames without pixels, which have no picture
+    std::string description;           // the description's path
 };
 
 // Writes every frame of the sprite file at `spritePath` that has pixels as
 // a PNG image into the new folder `folderPath`, named after the sprite
-// (FramePictureName). The folder appears with all its pictures or not at
+// (FramePictureName), and beside them the sprite's description
+// (DescriptionName, sprite_description.h), from which the sprite is built
+// again: each frame's picture by its name in the folder and its centre,
+// and the cycles. The folder appears with all its pictures or not at
 // all (NewFolder): a damaged frame, an interrupt or any other failure
 // leaves nothing, and an existing file or folder at `folderPath` is never
 // replaced; a sprite without a frame that has pixels makes no folder. A
@@ -45,6 +49,10 @@ void ConvertSpriteToPng(const std::string& spritePath, const std::string& pngPat
 // `spriteName` ("walk.bam") of `frames` frames: "walk.png" for the only
 // frame, else "walk-0.png", "walk-1.png", ...
 std::string FramePictureName(const std::string& spriteName, std::size_t frame, std::size_t frames);
+
+// The name of the description in the folder of a sprite named `spriteName`:
+// "walk.bam" -> "walk.json".
+std::string DescriptionName(const std::string& spriteName);
 
 // Where the pictures of the sprite at `spritePath` go unless the user says
 // otherwise: a folder beside it, named after it ("dir/walk.bam" ->

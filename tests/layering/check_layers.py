@@ -47,9 +47,10 @@ RULES = [
                              "platform/, never the loop, the colour table, the frame file or another room"),
     ("conversion/reduce/",   ["conversion/core/", "platform/"],
                              "conversion/reduce/ uses only conversion/core/ and platform/"),
-    ("conversion/sprite/",   ["conversion/core/", "conversion/output_file.h", "platform/"],
-                             "conversion/sprite/ uses conversion/core/, the output funnel and platform/, "
-                             "never the readers"),
+    ("conversion/sprite/",   ["conversion/core/", "conversion/output_file.h",
+                              "conversion/animation/sprite_description.h", "platform/"],
+                             "conversion/sprite/ uses conversion/core/, the output funnel, the sprite description "
+                             "and platform/, never the readers"),
     ("conversion/animation/", ["conversion/core/", "conversion/readers/", "conversion/reduce/", "conversion/sprite/",
                                "conversion/output_file.h", "platform/"],
                               "conversion/animation/ puts frames of any source into one sprite: it uses the other "
