@@ -267,11 +267,10 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
     }
     try {
         if (planned.kind == PlannedOutput::Kind::kAnimation || planned.kind == PlannedOutput::Kind::kDescription) {
-            const SpritePlan plan = planned.kind == PlannedOutput::Kind::kAnimation
-                                        ? PlanFromPictures(planned.frames)
-                                        : PlanFromDescription(source);
-            const ConversionSummary summary = BuildSprite(plan, planned.target,
-                                                          settings.reduce ? &settings.reduction : nullptr, planned.permit);
+            const SpritePlan plan = planned.kind == PlannedOutput::Kind::kAnimation ? PlanFromPictures(planned.frames)
+                                                                                    : PlanFromDescription(source);
+            const ConversionSummary summary =
+                BuildSprite(plan, planned.target, settings.reduce ? &settings.reduction : nullptr, planned.permit);
             written.Remember(planned.target, source);
             ++tally.converted;
             return ReportPictureConverted(summary, planned, tally, err);

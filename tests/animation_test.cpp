@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/exit_status.h"
 #include "conversion/animation/animation_file.h"
 #include "conversion/animation/sprite_building.h"
+#include "conversion/animation/sprite_description.h"
 #include "conversion/image_file_conversion.h"
 #include "conversion/sprite/sprite_reader.h"
 #include "platform/exceptions.h"
@@ -22,6 +24,7 @@
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/sprite_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -267,6 +270,181 @@ TEST(AnimationBuilding, AFailingPictureIsNamedAndNothingIsWritten) {
     // The output is never one of the pictures.
     EXPECT_EQ(RunCommandLine({"--frames", "-o", good, good, good}, out, err), kExitSomeFailed);
     EXPECT_EQ(test::ReadWholeFile(folder.File("good.bmp")), test::BuildBitmap(1, 1, {PixelTriple{}}));
+}
+
+// What a player sees of a sprite: for each cycle, each frame it shows with
+// its size, centre and pixels as colours (transparent or red, green, blue).
+using SeenFrame = std::vector<std::uint32_t>;
+using Seen = std::vector<std::vector<SeenFrame>>;
+
+Seen SeenOf(const Bytes& file) {
+    SpriteFile sprite;
+    const Shown shown = ReadShown(file, &sprite);
+    Seen seen;
+    for (const auto& cycle : shown.cycles) {
+        std::vector<SeenFrame> frames;
+        for (const std::uint16_t f : cycle) {
+            const FramePlaces& frame = shown.frames[f];
+            SeenFrame pixels{frame.width, frame.height, static_cast<std::uint16_t>(frame.centreX),
+                             static_cast<std::uint16_t>(frame.centreY)};
+            for (const std::uint8_t place : frame.places) {
+                const SpriteColour& c = sprite.palette[place];
+                pixels.push_back(place == sprite.transparentIndex ? 0x1000000u
+                                                                  : std::uint32_t{c.red} << 16 | c.green << 8 | c.blue);
+            }
+            frames.push_back(pixels);
+        }
+        seen.push_back(frames);
+    }
+    return seen;
+}
+
+// Takes the sprite at `sprite` apart with the command line and builds it
+// again from the description it wrote; the rebuilt file's bytes.
+Bytes TakenApartAndRebuilt(const test::TempFolder& folder, const std::string& sprite) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({sprite}, out, err), kExitConverted) << err.str();
+    EXPECT_EQ(RunCommandLine({folder.File("walk.frames/walk.json"), "-o", folder.File("again.bam")}, out, err),
+              kExitConverted)
+        << err.str();
+    return test::ReadWholeFile(folder.File("again.bam"));
+}
+
+// Sprites this program writes come back byte for byte from their pictures
+// and description; sprites of the layout as others write them (frames
+// stored raw and run-length coded with any index, frames shared or shown by
+// no cycle, the transparent entry anywhere) come back showing the same.
+TEST(AnimationRoundTrip, SpritesComeBackFromTheirPicturesAndDescription) {
+    const ColourTable table = ColourTable::WithPositions(
+        {kPureGreen, {0, 0, 0}, {10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {0, 0xFE, 0}, {255, 255, 255}});
+    const FramePlaces ball =
+        Frame(6, 5, -3, 40, [](int x, int y) { return (x - 3) * (x - 3) + (y - 2) * (y - 2) < 5 ? 2 + x % 3 : 0; });
+    const FramePlaces block = Frame(3, 7, 12, -9, [](int x, int y) { return 1 + (x + y) % 6; });
+    const FramePlaces wide = Frame(400, 1, 0, 0, [](int x, int) { return x == 399 ? 6 : 0; });
+    struct Made {
+        const char* name;
+        std::vector<FramePlaces> frames;
+        CycleList cycles;
+    };
+    const Made made[] = {
+        {"frames in several cycles, several times", {ball, block, wide}, {{0, 1, 0, 2}, {2, 2}, {1}}},
+        {"a frame no cycle shows and an empty cycle", {block, ball}, {{1}, {}}},
+        {"one frame at centre 0/0", {Frame(2, 2, 0, 0, [](int x, int) { return 5 + x; })}, {{0}}},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        test::TempFolder folder;
+        const Bytes original = Write(m.frames, m.cycles, table);
+        const std::string sprite = folder.Write("walk.bam", original);
+        EXPECT_EQ(TakenApartAndRebuilt(folder, sprite), original);
+    }
+
+    // Written by another program: index 9 transparent and coded with 5.
+    test::SpriteRecipe recipe;
+    recipe.compressedIndex = 5;
+    recipe.frames = {
+        {3, 3, 1, -1, true, {7, 5, 2, 9, 5, 3}, -1},  // a run across the row's end, and to the frame's end
+        {2, 2, -300, 200, false, {5, 7, 9, 9}, -1},   // stored as it is
+        {3, 3, 1, -1, true, {}, 0},                   // the first frame's data again
+        {1, 2, 0, 0, false, {200, 9}, -1},            // shown by no cycle
+    };
+    recipe.cycles = {{1, 0, 2}, {0}};
+    Bytes foreign = test::BuildSprite(recipe);
+    const std::size_t palette =
+        foreign[16] | foreign[17] << 8 | foreign[18] << 16 | static_cast<std::size_t>(foreign[19]) << 24;
+    // Entry 0 an ordinary colour, entry 9 the transparent pure green.
+    foreign[palette] = 1;
+    foreign[palette + 1] = 2;
+    foreign[palette + 2] = 3;
+    foreign[palette + 36] = 0;
+    foreign[palette + 37] = 255;
+    foreign[palette + 38] = 0;
+    test::TempFolder folder;
+    const std::string sprite = folder.Write("walk.bam", foreign);
+    const Bytes rebuilt = TakenApartAndRebuilt(folder, sprite);
+    EXPECT_EQ(SeenOf(rebuilt), SeenOf(foreign));
+    SpriteFile read;
+    ReadShown(rebuilt, &read);
+    // The frame no cycle shows is kept; the repeated one is stored once.
+    EXPECT_EQ(read.frames.size(), 3u);
+}
+
+// Mistakes in a description are told with their line, and nothing is
+// written.
+TEST(AnimationRoundTrip, DescriptionMistakesAreToldByLineAndWriteNothing) {
+    test::TempFolder folder;
+    folder.Write("f.png", [] {
+        test::PngRecipe recipe;
+        recipe.width = 2;
+        recipe.height = 2;
+        recipe.samples = [](std::uint32_t x, std::uint32_t) -> std::vector<std::uint32_t> {
+            return {x * 99, 0, 0, 255};
+        };
+        return test::BuildPng(recipe);
+    }());
+    struct Mistake {
+        const char* text;
+        const char* shown;
+    };
+    const Mistake mistakes[] = {
+        {"{\n  \"frames\": [\n    {\"picture\": \"f.png\"},\n    {\"picture\": \"gone.png\"}\n  ],\n  \"cycles\": [[0, "
+         "1]]\n}\n",
+         "Zeile 4: Bild nicht lesbar: gone.png"},
+        {"{\"frames\": [{\"picture\": \"f.png\"}],\n \"cycles\": [[0, 1]]}", "Zeile 2"},
+        {"{\"frames\": [{\"picture\": \"f.png\", \"centre\": [0,\n 40000]}], \"cycles\": [[0]]}", "Zeile 2"},
+        {"{\"frames\": [{\"picture\": \"f.png\", \"area\": [1, 1, 2, 2]}], \"cycles\": [[0]]}", "f.png"},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.text);
+        const std::string description = folder.Write("walk.json", Bytes(m.text, m.text + std::strlen(m.text)));
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine({description}, out, err), kExitSomeFailed);
+        EXPECT_NE(err.str().find(m.shown), std::string::npos) << err.str();
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"f.png", "walk.json"}));
+    }
+}
+
+// A sprite sheet as an editor exports it: each rectangle one frame, its
+// trimmed offset its centre, each tag a cycle. The sheet is a bottom-up
+// bitmap here, whose rows the areas still count from the top.
+TEST(AnimationRoundTrip, ASpriteSheetWithTagsBecomesFramesAndCycles) {
+    test::TempFolder folder;
+    std::vector<PixelTriple> pixels;
+    // In file order, the bottom row first: frame 0 is the left 2 x 2
+    // square, frame 1 the right.
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) pixels.push_back(test::DistinctColour(static_cast<std::uint32_t>(1 + y * 4 + x)));
+    }
+    folder.Write("sheet.bmp", test::BuildBitmap(4, 2, pixels));
+    const std::string sheet = R"({"frames": [
+  {"filename": "a", "frame": {"x": 0, "y": 0, "w": 2, "h": 2}, "rotated": false, "trimmed": true,
+   "spriteSourceSize": {"x": 3, "y": 1, "w": 2, "h": 2}, "sourceSize": {"w": 8, "h": 8}, "duration": 100},
+  {"filename": "b", "frame": {"x": 2, "y": 0, "w": 2, "h": 2}, "rotated": false, "trimmed": false,
+   "spriteSourceSize": {"x": 0, "y": 0, "w": 2, "h": 2}, "sourceSize": {"w": 2, "h": 2}, "duration": 100}],
+ "meta": {"image": "sheet.bmp", "size": {"w": 4, "h": 2},
+          "frameTags": [{"name": "walk", "from": 0, "to": 1, "direction": "forward"},
+                        {"name": "back", "from": 0, "to": 1, "direction": "reverse"}]}}
+)";
+    const std::string json = folder.Write("walk.json", Bytes(sheet.begin(), sheet.end()));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCommandLine({json}, out, err), kExitConverted) << err.str();
+    SpriteFile sprite;
+    const Shown shown = ReadShown(test::ReadWholeFile(folder.File("walk.bam")), &sprite);
+    EXPECT_EQ(shown.cycles, (CycleList{{0, 1}, {1, 0}}));
+    ASSERT_EQ(shown.frames.size(), 2u);
+    EXPECT_EQ(shown.frames[0].centreX, -3);
+    EXPECT_EQ(shown.frames[0].centreY, -1);
+    for (int f = 0; f < 2; ++f) {
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                const SpriteColour& c = sprite.palette[shown.frames[f].places[y * 2 + x]];
+                const PixelTriple expected = pixels[(1 - y) * 4 + f * 2 + x];
+                EXPECT_EQ(std::uint32_t{c.red} << 16 | c.green << 8 | c.blue,
+                          std::uint32_t{expected.red} << 16 | expected.green << 8 | expected.blue)
+                    << "frame " << f << " pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

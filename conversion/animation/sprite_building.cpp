@@ -218,8 +218,8 @@ SpritePlan PlanFromDescription(const std::string& descriptionPath) {
             try {
                 RawFile::OpenForReading(planned.picture);
             } catch (const Exception& error) {
-                throw EDescriptionError(described.line, "Bild nicht lesbar: " + described.picture + " (" +
-                                                            error.Message() + ")",
+                throw EDescriptionError(described.line,
+                                        "Bild nicht lesbar: " + described.picture + " (" + error.Message() + ")",
                                         "the picture " + described.picture + " cannot be read (" + error.Cause() + ")");
             }
         }

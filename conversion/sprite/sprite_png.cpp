@@ -152,7 +152,8 @@ SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std:
     }
     const std::string text = WriteSpriteDescription(description);
     const std::string descriptionName = DescriptionName(spriteName);
-    WriteOutputFile(folder->PathOf(descriptionName), [&](ByteSink& sink) { sink.WriteExact(text.data(), text.size()); });
+    WriteOutputFile(folder->PathOf(descriptionName),
+                    [&](ByteSink& sink) { sink.WriteExact(text.data(), text.size()); });
     pictures.description = InFolder(folderPath, descriptionName);
 
     CheckUnchangedSinceOpened(source);
