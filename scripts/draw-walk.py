@@ -4,7 +4,7 @@ figure faces, 12 frames each, and the description that makes them one
 sprite.
 
 Each frame is a 64 x 96 PNG image with a transparent background and
-anti-aliased edges (drawn 4 times larger and scaled down), the figure's legs
+anti-aliased edges (drawn 4 times larger and each 4 x 4 block averaged), the figure's legs
 and arms swinging and its body bobbing as it steps; the directions differ by
 the side it faces and the colour of its coat. The description names the 96
 pictures with their centre (the point between the figure's feet) and lists
@@ -60,7 +60,7 @@ def frame(direction, step):
     foot = limb(draw, hip, swing * facing, 30 * s, 7 * s, TROUSERS)
     draw.ellipse([foot[0] - 5 * s, foot[1] - 3 * s, foot[0] + 5 * s, foot[1] + 3 * s], fill=BOOTS + (255,))
     limb(draw, shoulder, -swing * facing, 22 * s, 5 * s, coat)
-    return image.resize((WIDTH, HEIGHT), Image.LANCZOS)
+    return image.resize((WIDTH, HEIGHT), Image.BOX)
 
 
 def main():
