@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "conversion/core/pixel_conversion.h"
+#include "platform/exceptions.h"
 
 namespace vorlent {
 
@@ -12,6 +14,14 @@ namespace {
 // Where file row `fileRow` goes in a frame stored top row first.
 std::size_t FrameRow(const FrameSize& size, std::size_t fileRow) {
     return size.rowsBottomUp ? size.height - 1 - fileRow : fileRow;
+}
+
+// The frame's pixels, held as one byte each: up to 65535 x 65535, which a
+// 32-bit process cannot hold.
+std::size_t HeldPixels(const FrameSize& size) {
+    const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
+    if (pixels > std::numeric_limits<std::size_t>::max() / 2) throw EOutOfMemory();
+    return static_cast<std::size_t>(pixels);
 }
 
 FramePlaces EmptyFrame(const FrameSize& size) {
@@ -35,7 +45,7 @@ FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, FrameCounts& cou
     const FrameSize size = rows.Frame();
     FramePlaces frame = EmptyFrame(size);
     const std::size_t width = size.width;
-    const std::size_t pixels = width * size.height;
+    const std::size_t pixels = HeldPixels(size);
     if (pixels == 0) return frame;
     frame.places.resize(pixels);
     IndexStream stream = CreateIndexStream(static_cast<std::int64_t>(RowsPerBlock(width) * width));
@@ -56,7 +66,7 @@ FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool
     const FrameSize size = rows.Frame();
     FramePlaces frame = EmptyFrame(size);
     const std::size_t width = size.width;
-    const std::size_t pixels = width * size.height;
+    const std::size_t pixels = HeldPixels(size);
     if (pixels == 0) return frame;
     frame.places.resize(pixels);
     PixelMapper mapper(palette, width, dither);
