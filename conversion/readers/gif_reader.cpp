@@ -109,10 +109,14 @@ public:
 
     // Makes the rectangle transparent.
     void Clear(const ScreenRect& rect) {
+        if (rect.Width() == 0) return;
+        if (transparentRow_.empty()) {
+            transparentRow_.resize(rowBytes_);
+            for (std::size_t x = 0; x < rowBytes_; x += 3) StoreTriple(&transparentRow_[x], 0, 0, 0, 0);
+        }
         for (std::uint32_t y = rect.top; y < rect.bottom; ++y) {
-            std::uint8_t* triple = Triple(rect.left, y);
-            for (std::uint32_t x = rect.left; x < rect.right; ++x, triple += 3) StoreTriple(triple, 0, 0, 0, 0);
-            std::fill_n(Painted(rect.left, y), rect.Width(), std::uint8_t{0});
+            std::memcpy(Triple(rect.left, y), transparentRow_.data(), std::size_t{rect.Width()} * 3);
+            std::memset(Painted(rect.left, y), 0, rect.Width());
         }
     }
 
@@ -146,7 +150,8 @@ private:
     std::size_t rowBytes_;
     std::size_t rowsPerBlock_;
     std::vector<std::uint8_t> triples_;
-    std::vector<std::uint8_t> painted_;  // 1 where an image has painted the pixel
+    std::vector<std::uint8_t> painted_;         // 1 where an image has painted the pixel
+    std::vector<std::uint8_t> transparentRow_;  // a row of transparent pixels, to clear from
     std::size_t rowsDone_ = 0;
     std::uint64_t transparent_ = 0;
 };
@@ -331,10 +336,11 @@ private:
         const std::uint64_t frames = framesDone_ + 1;
         const std::uint64_t pixels = frames > kBudgetCeiling / perFrame ? kBudgetCeiling : frames * perFrame;
         if (WithinPixelBudget(pixels, bytesRead_)) return;
-        throw EUnreadableImage(ImageProblem::kTooManyPixels,
-                               std::to_string(frames) + " frames of " + std::to_string(screen.width) + " x " +
-                                   std::to_string(screen.height) + " pixels, more than 256 pixels for each of its " +
-                                   std::to_string(bytesRead_) + " bytes read");
+        throw EUnreadableImage(ImageProblem::kTooManyPixels, "a screen of " + std::to_string(screen.width) + " x " +
+                                                                 std::to_string(screen.height) +
+                                                                 " pixels for each of " + std::to_string(frames) +
+                                                                 " frames, more than 256 pixels for each of the " +
+                                                                 std::to_string(bytesRead_) + " bytes read");
     }
 
     void Paint(const ScreenRect& rect, const ColorMapObject* table, int transparent) {
