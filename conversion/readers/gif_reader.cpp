@@ -23,8 +23,9 @@ bool IsGifSignature(const std::uint8_t* first6) {
 
 namespace {
 
-// giflib counts an image's pixels in a long, which has 32 bits on Windows:
-// a larger image is refused before its first line is asked for.
+// giflib counts an image's pixels in a long, which has 32 bits on Windows
+// and 32-bit x86: a larger image is refused before its first line is asked
+// for.
 constexpr std::uint64_t kMostImagePixels = std::numeric_limits<std::int32_t>::max();
 // Past this many pixels no file is large enough for the budget, and the
 // count stays far from overflowing (pixel_budget.h).
