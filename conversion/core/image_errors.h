@@ -26,6 +26,7 @@ enum class ImageProblem {
     kDamagedBitmap,       // fields that contradict each other
     kDamagedPng,          // a broken signature, header, chunk or image data
     kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
+    kDamagedGif,          // a broken signature, screen, record or image data of a GIF
     kNotASprite,          // not a sprite file of the BAM V1 layout
     kDamagedSprite,       // offsets, counts or frame data that break the layout
     kTooManyPixels,       // more pixels than a file of its size may make (pixel_budget.h)

@@ -1,10 +1,12 @@
 #include "conversion/readers/reader_choice.h"
 
 #include <cstring>
+#include <utility>
 
 #include "conversion/core/image_errors.h"
 #include "conversion/readers/bitmap24_reader.h"
 #include "conversion/readers/bitmap_depths_reader.h"
+#include "conversion/readers/gif_reader.h"
 #include "conversion/readers/png_reader.h"
 #include "platform/exceptions.h"
 
@@ -36,6 +38,22 @@ void ReadSignature(ByteSource& source, std::uint8_t* into, std::size_t count) {
     }
 }
 
+// A picture of one frame as a sequence of frames.
+class OneFrame : public FrameSequence {
+public:
+    explicit OneFrame(std::unique_ptr<PixelRows> rows) : rows_(std::move(rows)) {}
+
+    PixelRows* NextFrame() override {
+        if (handedOut_) return nullptr;
+        handedOut_ = true;
+        return rows_.get();
+    }
+
+private:
+    std::unique_ptr<PixelRows> rows_;
+    bool handedOut_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
@@ -58,6 +76,21 @@ std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
         throw EUnreadableImage(ImageProblem::kUnknownFormat);
     source.Seek(0);
     return OpenPng(source);
+}
+
+std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source) {
+    std::uint8_t signature[kGifSignatureSize];
+    bool gif = false;
+    try {
+        source.ReadExact(signature, sizeof signature);
+        gif = IsGifSignature(signature);
+    } catch (const EInOutError& error) {
+        // Too short for a GIF: OpenImage says what it is.
+        if (error.Code() != io_code::kReadBeyondEnd) throw;
+    }
+    source.Seek(0);
+    if (gif) return OpenGif(source);
+    return std::make_unique<OneFrame>(OpenImage(source));
 }
 
 }  // namespace vorlent

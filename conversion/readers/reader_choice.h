@@ -1,10 +1,12 @@
 // Tells the sources of the command-line converter apart by their first
 // bytes and opens each as rows of pixels: the 24-bit bitmap exactly as the
-// window reads it, bitmaps of other depths, and PNG images.
+// window reads it, bitmaps of other depths, and PNG images; and, for a
+// source of several frames, a GIF's frames or any of those pictures as one.
 #pragma once
 
 #include <memory>
 
+#include "conversion/core/frame_sequence.h"
 #include "conversion/core/image_errors.h"
 #include "conversion/core/pixel_rows.h"
 #include "platform/byte_source.h"
@@ -15,7 +17,16 @@ namespace vorlent {
 // uncompressed 24 bits, and one too short to say anything (or to be
 // anything), goes the window's way and fails there exactly as it does in
 // the window; other bitmaps and PNG images get their own readers; anything
-// else raises EUnreadableImage. `source` must outlive the rows.
+// else raises EUnreadableImage. A GIF is refused here like any other
+// format it does not name (kUnknownFormat): one picture of one frame is
+// what the converter of single pictures makes, and a GIF is read as frames
+// through OpenFrames only. `source` must outlive the rows.
 std::unique_ptr<PixelRows> OpenImage(ByteSource& source);
+
+// Opens the picture at the start of `source` as frames: a GIF (GIF87a or
+// GIF89a) as each of its images (gif_reader.h), anything else as OpenImage
+// opens it, a sequence of that one frame, with OpenImage's failures.
+// `source` must outlive the sequence.
+std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source);
 
 }  // namespace vorlent

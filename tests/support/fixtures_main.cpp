@@ -2,8 +2,9 @@
 // them as files.
 //   vorlent-fixtures fuzz-seeds FOLDER   the fuzzer's seeds: small bitmaps
 //                                        that convert, small bitmaps broken
-//                                        in one way each, and small PNG
-//                                        images of every colour type and depth
+//                                        in one way each, small PNG images
+//                                        of every colour type and depth, and
+//                                        small GIFs of every disposal
 //   vorlent-fixtures colour-limit FILE   the README's picture of the colour
 //                                        limit: a 32 x 24 bitmap of 384 colours
 //   vorlent-fixtures transparency-ball FILE
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/gif_builder.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -184,6 +186,40 @@ std::map<std::string, Bytes> PngImages() {
         }
     }
     return seeds;
+}
+
+// GIFs of every feature the reader draws: frames of each disposal through a
+// global and a local table with a transparent index, an image beyond the
+// screen, and an interlaced image.
+std::map<std::string, Bytes> GifImages() {
+    GifRecipe animation;
+    animation.width = 6;
+    animation.height = 5;
+    animation.globalTable = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}};
+    for (int disposal = 0; disposal < 4; ++disposal) {
+        GifImageRecipe image;
+        image.left = static_cast<std::uint16_t>(disposal);
+        image.top = static_cast<std::uint16_t>(disposal % 2);
+        image.width = 4;
+        image.height = 4;
+        image.disposal = disposal;
+        image.transparentIndex = 3;
+        if (disposal == 2) image.localTable = {{255, 255, 0}, {0, 255, 255}, {9, 9, 9}, {1, 2, 3}};
+        for (std::uint8_t i = 0; i < 16; ++i) image.indices.push_back(static_cast<std::uint8_t>((i + disposal) % 4));
+        image.codeSize = 2;
+        animation.images.push_back(image);
+    }
+    GifRecipe interlaced;
+    interlaced.width = 3;
+    interlaced.height = 9;
+    interlaced.globalTable = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}};
+    GifImageRecipe lines;
+    lines.width = 3;
+    lines.height = 9;
+    lines.interlaced = true;
+    for (std::uint8_t i = 0; i < 27; ++i) lines.indices.push_back(static_cast<std::uint8_t>(i / 3 % 4));
+    interlaced.images = {lines};
+    return {{"good-animation.gif", BuildGif(animation)}, {"good-interlaced.gif", BuildGif(interlaced)}};
 }
 
 // Hue across (mirrored, 16 hues), brightness down: the steps of Python's
@@ -366,7 +402,10 @@ int main(int argc, char** argv) {
             if (kind == "bmp24" || kind == "bmp32") WriteHugeBitmap(width, height, kind == "bmp24" ? 24 : 32, argv[4]);
             if (kind == "png" || kind == "bmp24" || kind == "bmp32") return 0;
         }
-        if (command == "fuzz-seeds") return WriteAll(argv[2], Bitmaps()) && WriteAll(argv[2], PngImages()) ? 0 : 1;
+        if (command == "fuzz-seeds") {
+            return WriteAll(argv[2], Bitmaps()) && WriteAll(argv[2], PngImages()) && WriteAll(argv[2], GifImages()) ? 0
+                                                                                                                    : 1;
+        }
         if (command == "colour-limit") return WriteFile(argv[2], ColourLimit()) ? 0 : 1;
         if (command == "transparency-ball") return WriteFile(argv[2], TransparencyBall()) ? 0 : 1;
         if (command == "gradient") return WriteFile(argv[2], Gradient()) ? 0 : 1;
