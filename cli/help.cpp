@@ -19,14 +19,20 @@ const char kSynopsis[] =
     "the picture's other colours. A SOURCE is a PNG image (any depth and colour\n"
     "type, interlaced too) or a Windows bitmap of 1, 4, 8, 16, 24 or 32 bits per\n"
     "pixel, uncompressed or (8 and 4 bits) run-length coded. A pixel whose alpha\n"
-    "is 0 becomes place 0; every other pixel keeps its exact colour.\n"
+    "is 0 becomes place 0; every other pixel keeps its exact colour. A GIF image\n"
+    "becomes a sprite of all its frames, composed as the GIF shows them, in one\n"
+    "cycle; --frames makes one sprite of several pictures.\n"
     "\n"
     "A SOURCE that is itself a sprite file converts the other way: each frame\n"
     "becomes a PNG image, its transparent colour transparent, in a new folder\n"
     "named after the sprite (\"pic.bam\" gives \"pic.frames/pic.png\", or\n"
     "\"pic.frames/pic-0.png\", \"pic-1.png\", ... for several frames), which\n"
-    "appears with all its pictures or not at all; -o names the folder, or with\n"
-    "a name ending in \".png\" the picture of a sprite of one frame.\n"
+    "appears with all its pictures or not at all, with \"pic.frames/pic.json\",\n"
+    "the description that builds the sprite again; -o names the folder, or with\n"
+    "a name ending in \".png\" the picture of a sprite of one frame. A SOURCE\n"
+    "that is a description (a \".json\" file naming the frames' pictures and\n"
+    "centres and listing the cycles), or a sprite sheet's JSON as pixel-art\n"
+    "editors export it, builds that sprite.\n"
     "\n";
 
 const char kDetails[] =

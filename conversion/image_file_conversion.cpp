@@ -1,13 +1,36 @@
 #include "conversion/image_file_conversion.h"
 
+#include "conversion/animation/sprite_building.h"
+#include "conversion/readers/gif_reader.h"
 #include "conversion/readers/reader_choice.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
 
+namespace {
+
+// An animated GIF becomes a sprite of all its frames in one cycle; one of a
+// single image the sprite of any single picture.
+bool IsGifFile(RawFile& source) {
+    std::uint8_t signature[kGifSignatureSize] = {};
+    try {
+        source.ReadExact(signature, sizeof signature);
+    } catch (const EInOutError&) {
+        // Too short for a GIF: the readers say what it is.
+    }
+    source.Seek(0);
+    return IsGifSignature(signature);
+}
+
+}  // namespace
+
 ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
                                    const ReplacePermit& permit) {
     RawFile source = RawFile::OpenForReading(sourcePath);
+    if (IsGifFile(source)) {
+        source.Close();
+        return BuildSprite(PlanFromPictures({sourcePath}), outputPath, nullptr, permit);
+    }
     const std::unique_ptr<PixelRows> rows = OpenImage(source);
     return ConvertToFile(*rows, source, outputPath, permit);
 }
@@ -15,6 +38,10 @@ ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::str
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
                                           const ReductionOptions& options, const ReplacePermit& permit) {
     RawFile source = RawFile::OpenForReading(sourcePath);
+    if (IsGifFile(source)) {
+        source.Close();
+        return BuildSprite(PlanFromPictures({sourcePath}), outputPath, &options, permit);
+    }
     const std::unique_ptr<PixelRows> rows = OpenImage(source);
     const GatheredPicture picture(*rows);
     if (picture.FitsIn(options.colours)) {

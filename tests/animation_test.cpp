@@ -23,6 +23,7 @@
 #include "platform/memory_source.h"
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/gif_builder.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/sprite_builder.h"
 #include "tests/support/temp_folder.h"
@@ -445,6 +446,46 @@ TEST(AnimationRoundTrip, ASpriteSheetWithTagsBecomesFramesAndCycles) {
             }
         }
     }
+}
+
+// An animated GIF is a sprite of all its frames in one cycle, as the GIF
+// composes them, its transparency place 0; with --frames its frames follow
+// one another among the other pictures' frames.
+TEST(AnimationBuilding, AnAnimatedGifBecomesOneCycleOfItsFrames) {
+    test::TempFolder folder;
+    test::GifRecipe gif;
+    gif.width = 3;
+    gif.height = 2;
+    gif.globalTable = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {9, 9, 9}};
+    test::GifImageRecipe first;
+    first.width = 3;
+    first.height = 2;
+    first.transparentIndex = 3;
+    first.disposal = 1;
+    first.indices = {1, 1, 3, 3, 2, 2};
+    test::GifImageRecipe second;  // paints one pixel over the first
+    second.left = 2;
+    second.top = 1;
+    second.width = 1;
+    second.height = 1;
+    second.indices = {1};
+    gif.images = {first, second};
+    const std::string anim = folder.Write("anim.gif", test::BuildGif(gif));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCommandLine({anim}, out, err), kExitConverted) << err.str();
+    SpriteFile sprite;
+    Shown shown = ReadShown(test::ReadWholeFile(folder.File("anim.bam")), &sprite);
+    ASSERT_EQ(shown.cycles, (CycleList{{0, 1}}));
+    // Places by first appearance: red 2, blue 3; transparent 0.
+    EXPECT_EQ(shown.frames[0].places, (std::vector<std::uint8_t>{2, 2, 0, 0, 3, 3}));
+    EXPECT_EQ(shown.frames[1].places, (std::vector<std::uint8_t>{2, 2, 0, 0, 3, 2}));
+    EXPECT_EQ(sprite.palette[2].red, 255);
+
+    const std::string still = folder.Write("still.bmp", test::BuildBitmap(1, 1, {PixelTriple{1, 2, 3}}));
+    ASSERT_EQ(RunCommandLine({"--frames", "-o", folder.File("both.bam"), still, anim}, out, err), kExitConverted)
+        << err.str();
+    shown = ReadShown(test::ReadWholeFile(folder.File("both.bam")));
+    EXPECT_EQ(shown.cycles, (CycleList{{0, 1, 2}}));
 }
 
 }  // namespace

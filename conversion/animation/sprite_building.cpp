@@ -19,21 +19,6 @@ namespace vorlent {
 
 namespace {
 
-// A picture of one frame as a sequence.
-class OneFrame : public FrameSequence {
-public:
-    explicit OneFrame(std::unique_ptr<PixelRows> rows) : rows_(std::move(rows)) {}
-    PixelRows* NextFrame() override { return given_++ == 0 ? rows_.get() : nullptr; }
-
-private:
-    std::unique_ptr<PixelRows> rows_;
-    int given_ = 0;
-};
-
-std::unique_ptr<FrameSequence> OpenPictureFrames(ByteSource& source) {
-    return std::make_unique<OneFrame>(OpenImage(source));
-}
-
 using FrameTaker = std::function<void(PixelRows* rows, const PlannedFrame& planned)>;
 
 // Reads one planned picture's frames and hands each to `take`; a failure
@@ -41,7 +26,7 @@ using FrameTaker = std::function<void(PixelRows* rows, const PlannedFrame& plann
 void TakePictureFrames(const PlannedFrame& planned, const FrameTaker& take) {
     try {
         RawFile file = RawFile::OpenForReading(planned.picture);
-        const std::unique_ptr<FrameSequence> frames = OpenPictureFrames(file);
+        const std::unique_ptr<FrameSequence> frames = OpenFrames(file);
         for (PixelRows* rows = frames->NextFrame(); rows; rows = planned.everyFrame ? frames->NextFrame() : nullptr) {
             if (planned.area) {
                 if (!AreaFits(*planned.area, rows->Frame())) {
