@@ -25,10 +25,8 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
     ReducedConversion conversion(picture, palette, options.dither);
     WriteOutputFile(
         outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); }, permit);
-    const FrameSize frame = picture.Frame();
-    return ConversionSummary{0, 0, picture.PartlyTransparentPixels(),
-                             picture.GreenPixels() - picture.TransparentPixels(),
-                             std::uint64_t{frame.width} * frame.height};
+    // Every colour has a place in the reduced table.
+    return SummarizeConversion(GatheredRows(picture), picture.GreenPixels(), UnplacedColours{});
 }
 
 }  // namespace vorlent

@@ -59,8 +59,19 @@ ConversionSummary PixelConversion::WriteTo(ByteSink& output) {
     const FrameSize frame = rows_.Frame();
     const std::uint64_t green =
         FeedRows(rows_, table_, stream_, [&](IndexStream& block) { WriteFrameFile(output, frame, table_, block); });
-    return ConversionSummary{table_.Unplaced().colours, table_.Unplaced().pixels, rows_.PartlyTransparentPixels(),
-                             green - rows_.TransparentPixels(), std::uint64_t{frame.width} * frame.height};
+    return SummarizeConversion(rows_, green, table_.Unplaced());
+}
+
+ConversionSummary SummarizeConversion(const PixelRows& rows, std::uint64_t greenPixels,
+                                      const UnplacedColours& unplaced) {
+    const FrameSize frame = rows.Frame();
+    ConversionSummary summary;
+    summary.unplacedColours = unplaced.colours;
+    summary.unplacedPixels = unplaced.pixels;
+    summary.partlyTransparentPixels = rows.PartlyTransparentPixels();
+    summary.greenPixelsMadeTransparent = greenPixels - rows.TransparentPixels();
+    summary.pixels = std::uint64_t{frame.width} * frame.height;
+    return summary;
 }
 
 }  // namespace vorlent

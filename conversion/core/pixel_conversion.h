@@ -27,6 +27,14 @@ struct ConversionSummary {
     std::uint64_t pixels = 0;
 };
 
+// How every conversion makes its summary, each number set by its name:
+// `rows`, all of them handed out, for the picture's size and its pixels'
+// alpha; `greenPixels`, how many of them were pure green once handed out
+// (the transparent ones among them, as FeedRows counts); and the colours
+// the table had no place for.
+ConversionSummary SummarizeConversion(const PixelRows& rows, std::uint64_t greenPixels,
+                                      const UnplacedColours& unplaced);
+
 // The one loop: adds every pixel of `rows` in file order to `table`. `stream`
 // takes as many whole rows as its capacity allows (at least one); whenever
 // it holds that many, and after the last row, it is handed to `takeRows`
