@@ -1,6 +1,9 @@
 #include "conversion/image_file_conversion.h"
 
 #include "conversion/readers/reader_choice.h"
+#include "conversion/reduce/gathered_picture.h"
+#include "conversion/reduce/palette_choice.h"
+#include "conversion/reduce/reduced_conversion.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
