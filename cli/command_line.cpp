@@ -296,11 +296,9 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
 
 }  // namespace
 
+// A source named ".bmp" is all extension: its output is ".bam".
 std::string OutputBesideSource(const std::string& sourcePath, const std::string& extension) {
-    const std::size_t nameStart = FolderOf(sourcePath).size();
-    const std::size_t dot = sourcePath.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return sourcePath + extension;
-    return sourcePath.substr(0, dot) + extension;
+    return WithExtension(sourcePath, extension, LeadingDot::kStartsExtension);
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

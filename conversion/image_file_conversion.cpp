@@ -3,6 +3,9 @@
 #include "conversion/animation/sprite_building.h"
 #include "conversion/readers/gif_reader.h"
 #include "conversion/readers/reader_choice.h"
+#include "conversion/reduce/gathered_picture.h"
+#include "conversion/reduce/palette_choice.h"
+#include "conversion/reduce/reduced_conversion.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
@@ -52,10 +55,8 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
     ReducedConversion conversion(picture, palette, options.dither);
     WriteOutputFile(
         outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); }, permit);
-    const FrameSize frame = picture.Frame();
-    return ConversionSummary{0, 0, picture.PartlyTransparentPixels(),
-                             picture.GreenPixels() - picture.TransparentPixels(),
-                             std::uint64_t{frame.width} * frame.height};
+    // Every colour has a place in the reduced table.
+    return SummarizeConversion(GatheredRows(picture), picture.GreenPixels(), UnplacedColours{});
 }
 
 }  // namespace vorlent

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "conversion/output_file.h"
-#include "conversion/reduce/colour_reduction.h"
+#include "conversion/reduce/reduction_options.h"
 
 namespace vorlent {
 
@@ -19,8 +19,8 @@ ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::str
                                    const ReplacePermit& permit = ReplacePermit::AnyFile());
 
 // As ConvertImageFile, but a picture of more colours than `options` leaves
-// places for has them reduced (colour_reduction.h) instead of showing pure
-// green. Everything that could fail, reading and the choice of colours, is
+// places for has them reduced (reduce/reduced_conversion.h) instead of
+// showing pure green. Everything that could fail, reading and the choice of colours, is
 // done before the output is created, so a failure leaves the older output.
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
                                           const ReductionOptions& options,

@@ -36,6 +36,14 @@ std::string NameOf(const std::string& path) {
     return path.substr(FolderOf(path).size());
 }
 
+std::string WithExtension(const std::string& path, const std::string& extension, LeadingDot leadingDot) {
+    const std::size_t nameStart = FolderOf(path).size();
+    const std::size_t dot = path.rfind('.');
+    const bool hasExtension =
+        dot != std::string::npos && dot >= nameStart && (dot > nameStart || leadingDot == LeadingDot::kStartsExtension);
+    return (hasExtension ? path.substr(0, dot) : path) + extension;
+}
+
 namespace {
 
 // Only Windows paths have drives; elsewhere ":" is part of a name.

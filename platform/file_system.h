@@ -38,6 +38,18 @@ bool IsAbsolutePath(const std::string& path);
 // The name after the folder part ("" for a path that ends in a delimiter).
 std::string NameOf(const std::string& path);
 
+// What a dot at the start of a name is, when it is the name's only one:
+// the start of its extension, so that ".bmp" is all extension, or part of
+// the name, so that ".bam" is a name without one.
+enum class LeadingDot { kStartsExtension, kStartsName };
+
+// The same name with another extension: `path` with its name's extension
+// (from its last dot on) replaced by `extension`, or with `extension` added
+// to a name that has none ("dir/pic.v2.bmp" -> "dir/pic.v2.bam", "dir.d/pic"
+// -> "dir.d/pic.bam"): a dot in a folder's name is none of the name's. An
+// empty `extension` takes the name's away.
+std::string WithExtension(const std::string& path, const std::string& extension, LeadingDot leadingDot);
+
 // Raises code 206 (name too long) for a path longer than the system takes,
 // before anything is made for it.
 void CheckPathLength(const std::string& path);

@@ -9,7 +9,9 @@
 
 #include "cli/command_line.h"
 #include "conversion/image_file_conversion.h"
-#include "conversion/reduce/colour_reduction.h"
+#include "conversion/reduce/pixel_mapping.h"
+#include "conversion/reduce/reduced_palette.h"
+#include "conversion/reduce/reduction_options.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"

@@ -463,6 +463,12 @@ std::vector<Refusal> Refusals() {
         {"PngColourType5", test::PngHead(4, 4, 8, 5), kDamagedPng},
         {"PngInterlace2", test::PngHead(4, 4, 8, 6, 2), kDamagedPng},
         {"PngWidthZero", test::PngHead(0, 4, 8, 6), kRange},
+        // The same width by damage, the header's checksum left as it was:
+        // the checksum is looked at before the size.
+        {"PngWidthDamagedToZero", ChangedPng([](Bytes& b) { b[8 + 8 + 3] = 0; }), kDamagedPng},
+        // A header wrong in its size and in another field is damaged.
+        {"PngDepth3WidthZero", test::PngHead(0, 4, 3, 0), kDamagedPng},
+        {"PngColourType5HeightTooLarge", test::PngHead(4, 65536, 8, 5), kDamagedPng},
         {"PngHeightTooLarge", test::PngHead(4, 65536, 8, 6), kRange},
         {"PngWidthLargest", test::PngHead(0x7FFFFFFF, 1, 8, 6), kRange},
         // An interlaced image is held whole: refused from the header alone,

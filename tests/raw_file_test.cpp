@@ -101,6 +101,37 @@ TEST(FolderOf, KeepsTheLastDelimiter) {
     }
 }
 
+// The command line's outputs take a leading dot for an extension, the
+// sprite's pictures for part of the name; everything else they share.
+TEST(WithExtension, ReplacesOnlyTheNamesExtension) {
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* startsExtension;  // LeadingDot::kStartsExtension
+        const char* startsName;       // LeadingDot::kStartsName
+    } cases[] = {
+        {"dir/pic.bmp", ".bam", "dir/pic.bam", "dir/pic.bam"},
+        {"pic.v2.BMP", ".bam", "pic.v2.bam", "pic.v2.bam"},
+        {"dir.d/pic", ".bam", "dir.d/pic.bam", "dir.d/pic.bam"},
+        {"dir.d/pic", "", "dir.d/pic", "dir.d/pic"},
+        {"walk.bam", "", "walk", "walk"},
+        {"pic.", ".bam", "pic.bam", "pic.bam"},
+        {".hidden.png", ".bam", ".hidden.bam", ".hidden.bam"},
+        {".bmp", ".bam", ".bam", ".bmp.bam"},
+        {"dir/.bam", ".frames", "dir/.frames", "dir/.bam.frames"},
+        {"dir.d/", ".bam", "dir.d/.bam", "dir.d/.bam"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " + " + c.extension);
+        EXPECT_EQ(WithExtension(c.path, c.extension, LeadingDot::kStartsExtension), c.startsExtension);
+        EXPECT_EQ(WithExtension(c.path, c.extension, LeadingDot::kStartsName), c.startsName);
+    }
+    if (IsPathDelimiter('\\')) {
+        EXPECT_EQ(WithExtension("c:\\a.b\\pic", ".bam", LeadingDot::kStartsExtension), "c:\\a.b\\pic.bam");
+        EXPECT_EQ(WithExtension("a.b\\.bmp", ".bam", LeadingDot::kStartsName), "a.b\\.bmp.bam");
+    }
+}
+
 TEST(ErrorMessages, OneTableFromCodeToText) {
     EXPECT_EQ(EInOutError(2).Message(), "Datei nicht gefunden");
     EXPECT_EQ(EInOutError(3).Message(), "Ungültiger Dateiname");

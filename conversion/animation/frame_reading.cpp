@@ -31,17 +31,9 @@ FramePlaces EmptyFrame(const FrameSize& size) {
     return frame;
 }
 
-void CountRows(const PixelRows& rows, std::uint64_t green, FrameCounts& counts) {
-    const FrameSize size = rows.Frame();
-    counts.pixels += std::uint64_t{size.width} * size.height;
-    counts.green += green;
-    counts.transparent += rows.TransparentPixels();
-    counts.partlyTransparent += rows.PartlyTransparentPixels();
-}
-
 }  // namespace
 
-FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, FrameCounts& counts) {
+FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, PixelCounts& counts) {
     const FrameSize size = rows.Frame();
     FramePlaces frame = EmptyFrame(size);
     const std::size_t width = size.width;
@@ -58,11 +50,11 @@ FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, FrameCounts& cou
             for (std::size_t x = 0; x < width; ++x) to[x] = slots[x] == 0 ? 0 : static_cast<std::uint8_t>(slots[x] - 1);
         }
     });
-    CountRows(rows, green, counts);
+    CountPixels(counts, rows, green);
     return frame;
 }
 
-FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool dither, FrameCounts& counts) {
+FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool dither, PixelCounts& counts) {
     const FrameSize size = rows.Frame();
     FramePlaces frame = EmptyFrame(size);
     const std::size_t width = size.width;
@@ -84,7 +76,7 @@ FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool
             }
         }
     }
-    CountRows(rows, green, counts);
+    CountPixels(counts, rows, green);
     return frame;
 }
 

@@ -8,27 +8,20 @@
 
 #include "conversion/animation/animation_file.h"
 #include "conversion/core/colour_table.h"
+#include "conversion/core/pixel_conversion.h"
 #include "conversion/core/pixel_rows.h"
-#include "conversion/reduce/colour_reduction.h"
+#include "conversion/reduce/pixel_mapping.h"
+#include "conversion/reduce/reduced_palette.h"
 
 namespace vorlent {
-
-// What the frames read so far held, for the user's warnings.
-struct FrameCounts {
-    std::uint64_t pixels = 0;
-    // Pure green pixels, the transparent ones among them.
-    std::uint64_t green = 0;
-    std::uint64_t transparent = 0;
-    std::uint64_t partlyTransparent = 0;
-};
 
 // Adds every pixel of `rows` to `table` in the rows' order, as the one
 // loop does (pixel_conversion.h), and gives the frame's places: a colour
 // that found no place shows place 0, pure green.
-FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, FrameCounts& counts);
+FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, PixelCounts& counts);
 
 // Maps every pixel of `rows` to its place in `palette` (PixelMapper), in the
 // rows' order, so that the error diffusion runs as for a single picture.
-FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool dither, FrameCounts& counts);
+FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool dither, PixelCounts& counts);
 
 }  // namespace vorlent

@@ -74,21 +74,11 @@ CycleList CyclesOf(const SpritePlan& plan, std::size_t frames) {
     return CycleList{all};
 }
 
-ConversionSummary SummaryOf(const FrameCounts& counts, UnplacedColours unplaced) {
-    ConversionSummary summary;
-    summary.unplacedColours = unplaced.colours;
-    summary.unplacedPixels = unplaced.pixels;
-    summary.partlyTransparentPixels = counts.partlyTransparent;
-    summary.greenPixelsMadeTransparent = counts.green - counts.transparent;
-    summary.pixels = counts.pixels;
-    return summary;
-}
-
 // The frames with their colours exactly, in a table shared by all.
 ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
     ColourTable table = CreateColourTable();
     bool tableStarted = false;
-    FrameCounts counts;
+    PixelCounts counts;
     AnimationFileWriter writer(sink);
     std::size_t frames = 0;
     ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame& planned) {
@@ -104,7 +94,7 @@ ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
         ++frames;
     });
     writer.Finish(CyclesOf(plan, frames), table);
-    return SummaryOf(counts, table.Unplaced());
+    return SummarizeConversion(counts, table.Unplaced());
 }
 
 // Adds the colours of `frame` to `table`; whether all the colours added so
@@ -139,7 +129,7 @@ bool GatherColours(const SpritePlan& plan, int places, FramesHistogram& histogra
 
 ConversionSummary WriteReduced(const SpritePlan& plan, const ReducedPalette& palette, bool dither, ByteSink& sink) {
     const ColourTable table = ColourTable::WithPositions(palette.Colours());
-    FrameCounts counts;
+    PixelCounts counts;
     AnimationFileWriter writer(sink);
     std::size_t frames = 0;
     ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame& planned) {
@@ -149,7 +139,7 @@ ConversionSummary WriteReduced(const SpritePlan& plan, const ReducedPalette& pal
         ++frames;
     });
     writer.Finish(CyclesOf(plan, frames), table);
-    return SummaryOf(counts, UnplacedColours{});
+    return SummarizeConversion(counts, UnplacedColours{});
 }
 
 // Refuses an output that would be written over one of the plan's pictures.

@@ -19,7 +19,7 @@
 #include "conversion/animation/animation_file.h"
 #include "conversion/animation/picture_area.h"
 #include "conversion/core/pixel_conversion.h"
-#include "conversion/reduce/colour_reduction.h"
+#include "conversion/reduce/reduction_options.h"
 #include "platform/replacement_file.h"
 
 namespace vorlent {

@@ -68,8 +68,32 @@ ConversionSummary PixelConversion::WriteTo(ByteSink& output) {
     const FrameSize frame = rows_.Frame();
     const std::uint64_t green =
         FeedRows(rows_, table_, stream_, [&](IndexStream& block) { WriteFrameFile(output, frame, table_, block); });
-    return ConversionSummary{table_.Unplaced().colours, table_.Unplaced().pixels, rows_.PartlyTransparentPixels(),
-                             green - rows_.TransparentPixels(), std::uint64_t{frame.width} * frame.height};
+    return SummarizeConversion(rows_, green, table_.Unplaced());
+}
+
+void CountPixels(PixelCounts& counts, const PixelRows& rows, std::uint64_t greenPixels) {
+    const FrameSize frame = rows.Frame();
+    counts.pixels += std::uint64_t{frame.width} * frame.height;
+    counts.green += greenPixels;
+    counts.transparent += rows.TransparentPixels();
+    counts.partlyTransparent += rows.PartlyTransparentPixels();
+}
+
+ConversionSummary SummarizeConversion(const PixelCounts& counts, const UnplacedColours& unplaced) {
+    ConversionSummary summary;
+    summary.unplacedColours = unplaced.colours;
+    summary.unplacedPixels = unplaced.pixels;
+    summary.partlyTransparentPixels = counts.partlyTransparent;
+    summary.greenPixelsMadeTransparent = counts.green - counts.transparent;
+    summary.pixels = counts.pixels;
+    return summary;
+}
+
+ConversionSummary SummarizeConversion(const PixelRows& rows, std::uint64_t greenPixels,
+                                      const UnplacedColours& unplaced) {
+    PixelCounts counts;
+    CountPixels(counts, rows, greenPixels);
+    return SummarizeConversion(counts, unplaced);
 }
 
 }  // namespace vorlent

@@ -31,6 +31,29 @@ struct ConversionSummary {
 // where it has them (PixelRows::PlacesInOrder), else pure green and black.
 ColourTable StartingTable(const PixelRows& rows);
 
+// What the pixels handed out held, counted over one picture or over every
+// frame of an animation.
+struct PixelCounts {
+    std::uint64_t pixels = 0;
+    // Pure green pixels, the transparent ones among them.
+    std::uint64_t green = 0;
+    std::uint64_t transparent = 0;
+    std::uint64_t partlyTransparent = 0;
+};
+
+// Adds the counts of `rows`, all of them handed out, `greenPixels` of them
+// pure green (the transparent ones among them, as FeedRows counts).
+void CountPixels(PixelCounts& counts, const PixelRows& rows, std::uint64_t greenPixels);
+
+// How every conversion makes its summary, each number set by its name, from
+// the pixels' counts and the colours the table had no place for.
+ConversionSummary SummarizeConversion(const PixelCounts& counts, const UnplacedColours& unplaced);
+
+// The same for one picture: `rows`, all handed out, `greenPixels` of them
+// pure green.
+ConversionSummary SummarizeConversion(const PixelRows& rows, std::uint64_t greenPixels,
+                                      const UnplacedColours& unplaced);
+
 // The one loop: adds every pixel of `rows` in file order to `table`. `stream`
 // takes as many whole rows as its capacity allows (at least one); whenever
 // it holds that many, and after the last row, it is handed to `takeRows`

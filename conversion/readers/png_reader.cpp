@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "conversion/core/image_errors.h"
@@ -22,6 +23,8 @@ constexpr std::uint32_t kIhdrLength = 13;
 // with more than that is refused rather than let memory follow it.
 constexpr std::size_t kChunkInflateLimit = std::size_t{1} << 20;
 constexpr std::size_t kChunkCacheLimit = std::size_t{4} << 20;
+// The widest and tallest picture a frame takes.
+constexpr std::uint32_t kMostSide = std::numeric_limits<std::uint16_t>::max();
 
 std::uint32_t Get32BigEndian(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
@@ -39,14 +42,17 @@ bool IsValidDepth(std::uint32_t colourType, std::uint32_t depth) {
 }
 
 // Reads the signature and the header chunk, as the file's start, and
-// refuses what the image may not be, before libspng or anything of the
-// image's size is given the file. Returns the colour type.
-std::uint32_t CheckStart(ByteSource& source) {
+// refuses a damaged header before libspng is given the file, for what
+// libspng would tell otherwise: it reads signature and header in one go,
+// so a short file whose first chunk is no header would seem cut off; and
+// it looks at the width and height before the other fields and the
+// checksum, so a header damaged in its width, or wrong in its depth too,
+// would seem only too large. The width and height are libspng's to check,
+// against the limits set on its context. Returns the colour type.
+std::uint32_t CheckHeaderChunk(ByteSource& source) {
     std::uint8_t start[kPngSignatureSize + 8 + kIhdrLength + 4];
-    source.ReadExact(start, kPngSignatureSize);
-    if (std::memcmp(start, kPngSignature, kPngSignatureSize) != 0) RaiseDamaged(ImageProblem::kDamagedPng);
     std::uint8_t* head = start + kPngSignatureSize;
-    source.ReadExact(head, 8);
+    source.ReadExact(start, kPngSignatureSize + 8);
     if (std::memcmp(head + 4, "IHDR", 4) != 0) RaiseDamaged(ImageProblem::kDamagedPng);  // IHDR first
     if (Get32BigEndian(head) != kIhdrLength) RaiseDamaged(ImageProblem::kDamagedPng);
     source.ReadExact(head + 8, kIhdrLength + 4);
@@ -56,8 +62,6 @@ std::uint32_t CheckStart(ByteSource& source) {
     const uLong sum = crc32(0L, head + 4, 4 + kIhdrLength);
     if (Get32BigEndian(ihdr + kIhdrLength) != static_cast<std::uint32_t>(sum)) RaiseDamaged(ImageProblem::kDamagedPng);
 #endif
-    const std::uint32_t width = Get32BigEndian(ihdr);
-    const std::uint32_t height = Get32BigEndian(ihdr + 4);
     const std::uint32_t depth = ihdr[8];
     const std::uint32_t colourType = ihdr[9];
     const std::uint32_t compression = ihdr[10];
@@ -67,11 +71,14 @@ std::uint32_t CheckStart(ByteSource& source) {
     if (compression != 0) RaiseDamaged(ImageProblem::kDamagedPng);
     if (filter != 0) RaiseDamaged(ImageProblem::kDamagedPng);
     if (interlace > 1) RaiseDamaged(ImageProblem::kDamagedPng);
-    // PNG allows sides up to 2^31 - 1; a frame takes 65535 at most.
-    if (width < 1 || width > 65535) throw ERangeError();
-    if (height < 1 || height > 65535) throw ERangeError();
     source.Seek(0);
     return colourType;
+}
+
+// Whether libspng refused the header for its width or height: 0, beyond
+// what PNG allows, or beyond the limits we set.
+bool IsSizeRefusal(int status) {
+    return status == SPNG_EWIDTH || status == SPNG_EHEIGHT || status == SPNG_EUSER_WIDTH || status == SPNG_EUSER_HEIGHT;
 }
 
 // Sees every byte libspng reads, in order, and follows the chunks, to
@@ -129,7 +136,8 @@ private:
 
 class PngRows : public PixelRows {
 public:
-    explicit PngRows(ByteSource& source) : source_(source), watch_(CheckStart(source)), context_(CreateSpngContext(0)) {
+    explicit PngRows(ByteSource& source)
+        : source_(source), watch_(CheckHeaderChunk(source)), context_(CreateSpngContext(0)) {
         spng_ctx* ctx = context_.get();
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
@@ -138,10 +146,15 @@ public:
         spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
 #endif
         spng_set_chunk_limits(ctx, kChunkInflateLimit, kChunkCacheLimit);
+        // PNG allows sides up to 2^31 - 1; a frame takes 65535 at most.
+        spng_set_image_limits(ctx, kMostSide, kMostSide);
         spng_set_png_stream(ctx, &PngRows::Read, this);
 
         spng_ihdr ihdr{};
-        Check(spng_get_ihdr(ctx, &ihdr));
+        const int header = spng_get_ihdr(ctx, &ihdr);
+        if (IsSizeRefusal(header)) throw ERangeError();
+        Check(header);
+        // Within the limits set above.
         frame_.width = static_cast<std::uint16_t>(ihdr.width);
         frame_.height = static_cast<std::uint16_t>(ihdr.height);
         frame_.rowsBottomUp = false;

@@ -3,6 +3,7 @@
 #include <libimagequant.h>
 
 #include "conversion/reduce/library_glue.h"
+#include "platform/exceptions.h"
 
 namespace vorlent {
 

@@ -7,7 +7,9 @@
 
 #include <memory>
 
-#include "conversion/reduce/colour_reduction.h"
+#include "conversion/reduce/gathered_picture.h"
+#include "conversion/reduce/reduced_palette.h"
+#include "conversion/reduce/reduction_options.h"
 
 namespace vorlent {
 

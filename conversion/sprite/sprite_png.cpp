@@ -81,12 +81,6 @@ void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::si
 
 namespace {
 
-// "walk.bam" -> "walk"; a name without extension stays as it is.
-std::string Stem(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // The sprite as read once for all its frames, held to its pixel budget.
 SpriteFile ReadSpriteWithinBudget(RawFile& source) {
     SpriteFile sprite = ReadSpriteFile(source);
@@ -97,18 +91,18 @@ SpriteFile ReadSpriteWithinBudget(RawFile& source) {
 }  // namespace
 
 std::string FramePictureName(const std::string& spriteName, std::size_t frame, std::size_t frames) {
-    const std::string stem = Stem(spriteName);
+    // A sprite named ".bam" is all name: its picture is ".bam.png".
+    const std::string stem = WithExtension(spriteName, "", LeadingDot::kStartsName);
     if (frames == 1) return stem + ".png";
     return stem + "-" + std::to_string(frame) + ".png";
 }
 
 std::string DescriptionName(const std::string& spriteName) {
-    return Stem(spriteName) + ".json";
+    return WithExtension(spriteName, ".json", LeadingDot::kStartsName);
 }
 
 std::string PicturesFolderBeside(const std::string& spritePath) {
-    const std::string folder = FolderOf(spritePath);
-    return folder + Stem(NameOf(spritePath)) + ".frames";
+    return WithExtension(spritePath, ".frames", LeadingDot::kStartsName);
 }
 
 SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std::string& folderPath) {
