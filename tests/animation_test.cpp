@@ -215,6 +215,9 @@ TEST(AnimationBuilding, ASinglePicturesSpriteComesBackFromItsPicture) {
     ASSERT_EQ(RunCommandLine({folder.File("pic.bam")}, out, err), kExitConverted) << err.str();
     ConvertImageFile(folder.File("pic.frames/pic.png"), folder.File("again.bam"));
     EXPECT_EQ(test::ReadWholeFile(folder.File("again.bam")), test::ReadWholeFile(folder.File("pic.bam")));
+    // Its colours fit, so reduction converts it exactly, as without.
+    ConvertImageFileReduced(folder.File("pic.frames/pic.png"), folder.File("reduced.bam"), ReductionOptions{});
+    EXPECT_EQ(test::ReadWholeFile(folder.File("reduced.bam")), test::ReadWholeFile(folder.File("pic.bam")));
 }
 
 // With reduction, one palette serves every frame: two frames of 200

@@ -97,22 +97,6 @@ ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
     return SummarizeConversion(counts, table.Unplaced());
 }
 
-// Adds the colours of `frame` to `table`; whether all the colours added so
-// far fit `places` places besides pure green and black.
-bool ColoursStillFit(ColourTable& table, const GatheredPicture& frame, int places) {
-    const FrameSize size = frame.Frame();
-    const std::size_t width = size.width;
-    if (width == 0) return true;
-    IndexStream scratch = CreateIndexStream(static_cast<std::int64_t>(width));
-    for (std::size_t row = 0; row < size.height; ++row) {
-        scratch.Place(row * width, width);
-        AddPixels(table, scratch, row * width, frame.Row(row), width);
-        if (table.IsFull()) return false;
-    }
-    // Places 2 to SearchBound() hold the frames' own colours.
-    return table.SearchBound() - 1 <= places;
-}
-
 // Whether the frames' colours fit `places` places besides pure green and
 // black; counts every frame's colours into one histogram on the way.
 bool GatherColours(const SpritePlan& plan, int places, FramesHistogram& histogram) {
@@ -122,7 +106,7 @@ bool GatherColours(const SpritePlan& plan, int places, FramesHistogram& histogra
         if (!rows) return;
         const GatheredPicture frame(*rows);
         histogram.Add(frame);
-        if (fits) fits = ColoursStillFit(table, frame, places);
+        if (fits) fits = frame.AddColoursTo(table, places);
     });
     return fits;
 }

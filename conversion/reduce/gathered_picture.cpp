@@ -37,19 +37,24 @@ GatheredPicture::GatheredPicture(PixelRows& rows) : frame_(rows.Frame()) {
     }
     partlyTransparent_ = rows.PartlyTransparentPixels();
     transparent_ = rows.TransparentPixels();
+    placesInOrder_ = rows.PlacesInOrder();
 }
 
 bool GatheredPicture::FitsIn(int places) const {
     ColourTable table = CreateColourTable();
+    return AddColoursTo(table, places);
+}
+
+bool GatheredPicture::AddColoursTo(ColourTable& table, int places) const {
     const std::size_t width = frame_.width;
-    if (width == 0 || frame_.height == 0) return true;
+    if (width == 0 || frame_.height == 0) return !table.IsFull() && table.SearchBound() - 1 <= places;
     IndexStream scratch = CreateIndexStream(std::int64_t(width));
     for (std::size_t row = 0; row < frame_.height; ++row) {
         scratch.Place(row * width, width);
         AddPixels(table, scratch, row * width, Row(row), width);
         if (table.IsFull()) return false;
     }
-    // Places 2 to SearchBound() hold the picture's own colours.
+    // Places 2 to SearchBound() hold the colours added.
     return table.SearchBound() - 1 <= places;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion/core/colour_table.h"
 #include "conversion/core/frame_size.h"
 #include "conversion/core/pixel_rows.h"
 
@@ -32,6 +33,12 @@ public:
     // Whether its colours besides pure green and black fit in `places`
     // places of the table, in which case it is converted exactly.
     bool FitsIn(int places) const;
+    // Adds its colours to `table` (which may hold other pictures' colours
+    // already); whether all the colours added so far fit in `places`
+    // places besides pure green and black.
+    bool AddColoursTo(ColourTable& table, int places) const;
+    // The source's own places (PixelRows::PlacesInOrder).
+    const std::vector<std::uint8_t>& PlacesInOrder() const { return placesInOrder_; }
 
 private:
     FrameSize frame_;
@@ -40,6 +47,7 @@ private:
     std::uint64_t partlyTransparent_ = 0;
     std::uint64_t transparent_ = 0;
     std::uint64_t green_ = 0;
+    std::vector<std::uint8_t> placesInOrder_;
 };
 
 // The gathered picture as rows again, for the exact conversion.
@@ -50,6 +58,7 @@ public:
     RowBlock NextRows(std::size_t most) override;
     std::uint64_t PartlyTransparentPixels() const override { return picture_.PartlyTransparentPixels(); }
     std::uint64_t TransparentPixels() const override { return picture_.TransparentPixels(); }
+    std::vector<std::uint8_t> PlacesInOrder() const override { return picture_.PlacesInOrder(); }
 
 private:
     const GatheredPicture& picture_;
