@@ -16,18 +16,15 @@ std::size_t FrameRow(const FrameSize& size, std::size_t fileRow) {
     return size.rowsBottomUp ? size.height - 1 - fileRow : fileRow;
 }
 
-// The frame's pixels, held as one byte each: up to 65535 x 65535, which a
-// 32-bit process cannot hold.
-std::size_t HeldPixels(const FrameSize& size) {
+// A frame of `size` with room for its places, one byte each: up to
+// 65535 x 65535, which a 32-bit process cannot hold.
+FramePlaces FrameOfSize(const FrameSize& size) {
     const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
     if (pixels > std::numeric_limits<std::size_t>::max() / 2) throw EOutOfMemory();
-    return static_cast<std::size_t>(pixels);
-}
-
-FramePlaces EmptyFrame(const FrameSize& size) {
     FramePlaces frame;
     frame.width = size.width;
     frame.height = size.height;
+    frame.places.resize(static_cast<std::size_t>(pixels));
     return frame;
 }
 
@@ -35,11 +32,9 @@ FramePlaces EmptyFrame(const FrameSize& size) {
 
 FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, PixelCounts& counts) {
     const FrameSize size = rows.Frame();
-    FramePlaces frame = EmptyFrame(size);
+    FramePlaces frame = FrameOfSize(size);
+    if (frame.places.empty()) return frame;
     const std::size_t width = size.width;
-    const std::size_t pixels = HeldPixels(size);
-    if (pixels == 0) return frame;
-    frame.places.resize(pixels);
     IndexStream stream = CreateIndexStream(static_cast<std::int64_t>(RowsPerBlock(width) * width));
     const std::uint64_t green = FeedRows(rows, table, stream, [&](IndexStream& taken) {
         const std::size_t firstRow = taken.FirstPixel() / width;
@@ -56,11 +51,9 @@ FramePlaces ReadExactFrame(PixelRows& rows, ColourTable& table, PixelCounts& cou
 
 FramePlaces MapReducedFrame(PixelRows& rows, const ReducedPalette& palette, bool dither, PixelCounts& counts) {
     const FrameSize size = rows.Frame();
-    FramePlaces frame = EmptyFrame(size);
+    FramePlaces frame = FrameOfSize(size);
+    if (frame.places.empty()) return frame;
     const std::size_t width = size.width;
-    const std::size_t pixels = HeldPixels(size);
-    if (pixels == 0) return frame;
-    frame.places.resize(pixels);
     PixelMapper mapper(palette, width, dither);
     std::uint64_t green = 0;
     for (std::size_t fileRow = 0; fileRow < size.height;) {
