@@ -13,6 +13,7 @@
 #include <shellapi.h>
 
 #include "platform/utf16.h"
+#include "platform/wildcards.h"
 
 namespace {
 
@@ -23,7 +24,19 @@ std::vector<std::string> Arguments() {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(vorlent::Utf8FromUtf16(wide[i]));
+    // Patterns are the program's to expand on Windows: "vorlent-convert
+    // *.png" names every PNG image, as a Linux shell would have it. After
+    // "--" an argument is a name as it stands.
+    bool optionsEnded = false;
+    for (int i = 1; i < count; ++i) {
+        const std::string argument = vorlent::Utf8FromUtf16(wide[i]);
+        if (argument == "--") optionsEnded = true;
+        if (optionsEnded) {
+            arguments.push_back(argument);
+            continue;
+        }
+        for (const std::string& expanded : vorlent::ExpandWildcards(argument)) arguments.push_back(expanded);
+    }
     LocalFree(wide);
     return arguments;
 }
