@@ -106,6 +106,20 @@ private:
     std::map<std::tuple<std::uint64_t, std::int64_t, std::int64_t>, std::string> byStamp_;
 };
 
+// Where an output goes: the name -o gives, or the name the program chose
+// (`named`, beside its source) in the folder of -d, or beside the source.
+std::string TargetOf(const std::string& named, const RunSettings& settings) {
+    if (settings.output) return *settings.output;
+    if (settings.outputDir) return InFolder(*settings.outputDir, NameOf(named));
+    return named;
+}
+
+// A name the user gave is theirs to replace; one the program chose
+// replaces only an older output, unless --force says otherwise.
+ReplacePermit PermitOf(const RunSettings& settings) {
+    return settings.output || settings.force ? ReplacePermit::AnyFile() : OlderSpriteFilesOnly();
+}
+
 // Names every source's output and refuses, before anything is converted,
 // a source whose output would be another source of the run.
 std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, const RunSettings& settings) {
@@ -123,13 +137,7 @@ std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, 
         // A sprite file converts the other way, to a PNG image of each frame.
         const bool sprite = !settings.strict && LooksLikeSpriteFile(source);
         const std::string named = sprite ? PicturesFolderBeside(source) : OutputBesideSource(source, ".bam");
-        if (settings.output) {
-            planned.target = *settings.output;
-        } else if (settings.outputDir) {
-            planned.target = InFolder(*settings.outputDir, NameOf(named));
-        } else {
-            planned.target = named;
-        }
+        planned.target = TargetOf(named, settings);
         if (!sprite) {
             // A description names the pictures of a sprite of many frames.
             const bool description = !settings.strict && LooksLikeSpriteDescription(source);
@@ -139,9 +147,7 @@ std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, 
         } else {
             planned.kind = PlannedOutput::Kind::kPicturesFolder;
         }
-        // A name the user gave is theirs to replace; one the program chose
-        // replaces only an older output, unless --force says otherwise.
-        planned.permit = settings.output || settings.force ? ReplacePermit::AnyFile() : OlderSpriteFilesOnly();
+        planned.permit = PermitOf(settings);
         // The output's own source is refused as the output by the
         // replacement itself, whatever its spelling; any other source of
         // the run here.
@@ -165,11 +171,8 @@ PlannedOutput PlanAnimation(const std::vector<std::string>& sources, const RunSe
     planned.kind = PlannedOutput::Kind::kAnimation;
     planned.source = sources.front();
     planned.frames = sources;
-    const std::string named = OutputBesideSource(planned.source, ".bam");
-    planned.target = settings.output      ? *settings.output
-                     : settings.outputDir ? InFolder(*settings.outputDir, NameOf(named))
-                                          : named;
-    planned.permit = settings.output || settings.force ? ReplacePermit::AnyFile() : OlderSpriteFilesOnly();
+    planned.target = TargetOf(OutputBesideSource(planned.source, ".bam"), settings);
+    planned.permit = PermitOf(settings);
     for (const std::string& source : sources) {
         if (DirectoryExists(source)) {
             EInOutError folder(io_code::kIsAFolder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "conversion/core/frame_file.h"
 #include "conversion/core/little_endian.h"
@@ -27,17 +28,19 @@ constexpr std::size_t kMostLookupEntries = 0xFFFF;
 // A run stands for at most 256 pixels.
 constexpr std::size_t kLongestRun = 256;
 
-void EncodeRunLength(const std::uint8_t* places, std::size_t count, std::vector<std::uint8_t>& into) {
-    into.clear();
+// Walks the run-length coding of `count` places, handing `emit` each byte
+// it is made of, in order: the one walk both for its length and its bytes.
+template <typename Emit>
+void CodeRuns(const std::uint8_t* places, std::size_t count, Emit emit) {
     for (std::size_t i = 0; i < count;) {
         if (places[i] != 0) {
-            into.push_back(places[i++]);
+            emit(places[i++]);
             continue;
         }
         std::size_t run = 1;
         while (run < kLongestRun && i + run < count && places[i + run] == 0) ++run;
-        into.push_back(0);
-        into.push_back(static_cast<std::uint8_t>(run - 1));
+        emit(std::uint8_t{0});
+        emit(static_cast<std::uint8_t>(run - 1));
         i += run;
     }
 }
@@ -53,17 +56,7 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t word, std::uint64_t multiplier)
 
 std::size_t RunLengthBytes(const std::uint8_t* places, std::size_t count) {
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count;) {
-        if (places[i] != 0) {
-            ++bytes;
-            ++i;
-            continue;
-        }
-        std::size_t run = 1;
-        while (run < kLongestRun && i + run < count && places[i + run] == 0) ++run;
-        bytes += 2;
-        i += run;
-    }
+    CodeRuns(places, count, [&](std::uint8_t) { ++bytes; });
     return bytes;
 }
 
@@ -92,12 +85,12 @@ AnimationFileWriter::Digest AnimationFileWriter::DigestOf(const FramePlaces& fra
     return d;
 }
 
-void AnimationFileWriter::AddFrame(const FramePlaces& frame) {
+void AnimationFileWriter::AddFrame(FramePlaces frame) {
     if (added_ >= kMostFrames) throw ERangeError("a sprite holds at most 65535 frames");
     ++added_;
     if (added_ == 1) {
         // Held back until a second frame comes or the sprite ends.
-        firstFrame_ = frame;
+        firstFrame_ = std::move(frame);
         return;
     }
     if (added_ == 2) {
@@ -127,7 +120,7 @@ void AnimationFileWriter::Store(const FramePlaces& frame) {
     } else {
         std::vector<std::uint8_t> runs;
         runs.reserve(coded);
-        EncodeRunLength(frame.places.data(), count, runs);
+        CodeRuns(frame.places.data(), count, [&](std::uint8_t byte) { runs.push_back(byte); });
         output_.WriteExact(runs.data(), runs.size());
     }
     dataEnd_ += bytes;

@@ -59,7 +59,7 @@ public:
 
     // Adds the next frame. A sprite holds at most 65535 frames, and its
     // frame data must end below 2 GiB: beyond either, ERangeError.
-    void AddFrame(const FramePlaces& frame);
+    void AddFrame(FramePlaces frame);
 
     // Writes what follows the frames and the head: `cycles` name frames by
     // the order they were added. The colour table's places become the

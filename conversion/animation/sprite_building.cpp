@@ -57,10 +57,6 @@ void ForEachFrame(const SpritePlan& plan, const FrameTaker& take) {
     }
 }
 
-FramePlaces WithoutPixels() {
-    return FramePlaces{};
-}
-
 void Place(FramePlaces& frame, const PlannedFrame& planned) {
     frame.centreX = planned.centreX;
     frame.centreY = planned.centreY;
@@ -82,7 +78,7 @@ ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
     AnimationFileWriter writer(sink);
     std::size_t frames = 0;
     ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame& planned) {
-        FramePlaces frame = WithoutPixels();
+        FramePlaces frame;
         if (rows) {
             // A picture taken from a sprite gives its colours their places again.
             if (!tableStarted) table = StartingTable(*rows);
@@ -90,7 +86,7 @@ ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
             frame = ReadExactFrame(*rows, table, counts);
         }
         Place(frame, planned);
-        writer.AddFrame(frame);
+        writer.AddFrame(std::move(frame));
         ++frames;
     });
     writer.Finish(CyclesOf(plan, frames), table);
@@ -117,9 +113,9 @@ ConversionSummary WriteReduced(const SpritePlan& plan, const ReducedPalette& pal
     AnimationFileWriter writer(sink);
     std::size_t frames = 0;
     ForEachFrame(plan, [&](PixelRows* rows, const PlannedFrame& planned) {
-        FramePlaces frame = rows ? MapReducedFrame(*rows, palette, dither, counts) : WithoutPixels();
+        FramePlaces frame = rows ? MapReducedFrame(*rows, palette, dither, counts) : FramePlaces{};
         Place(frame, planned);
-        writer.AddFrame(frame);
+        writer.AddFrame(std::move(frame));
         ++frames;
     });
     writer.Finish(CyclesOf(plan, frames), table);
