@@ -12,7 +12,11 @@ NewFolder::NewFolder(const std::string& target) : name_(NameOf(target)), parentP
     if (name_.empty() || name_ == "." || name_ == "..") {
         throw EInOutError(io_code::kAccessDenied, "the output names a folder that is there");
     }
-    ForceDirectories(parentPath_);
+    {
+        // Held, as every step that makes a name (see ReplacementFile).
+        const steps::InterruptsHeld held;
+        ForceDirectories(parentPath_);
+    }
     parent_ = steps::OpenFolder(parentPath_);
     if (steps::NameTaken(*parent_, name_)) {
         throw EInOutError(io_code::kOutputExists,

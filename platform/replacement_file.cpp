@@ -22,7 +22,13 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
     if (name_.empty()) throw EInOutError(io_code::kAccessDenied, "the output names a folder");
     // Only once the folder exists can the name be resolved as the system
     // will resolve it ("new/../source.bmp" names the source only then).
-    ForceDirectories(FolderOf(target));
+    // Held, as every step that makes a name: an interrupt handled on
+    // another thread may have just removed the folder (a folder of new
+    // files under way), which must not come back.
+    {
+        const steps::InterruptsHeld held;
+        ForceDirectories(FolderOf(target));
+    }
     try {
         folder_ = steps::OpenFolder(FolderOf(target));
         LookAtTarget();
@@ -65,7 +71,15 @@ void ReplacementFile::Commit() {
     // The target may have changed since it was first looked at.
     FileIdentity existing = LookAtTarget();
     if (naming_ == Naming::Unnamed && !existing.known) {
-        if (unnamed_->tryLink(file_, *folder_, name_)) {
+        bool linked = false;
+        {
+            // Held like every step that makes a name, so an interrupt
+            // handled on another thread removing this file's folder does
+            // not meet a name made in it meanwhile.
+            const steps::InterruptsHeld held;
+            linked = unnamed_->tryLink(file_, *folder_, name_);
+        }
+        if (linked) {
             // Complete, written through, and in its place by a link, which
             // never replaces a file: closing it can lose nothing now.
             file_ = RawFile();
@@ -173,6 +187,14 @@ void ReplacementFile::Discard() noexcept {
 
 void RemoveTemporaryFileOnInterrupt() {
     steps::HandleInterrupts();
+}
+
+ConvertingThreadSlot::ConvertingThreadSlot(int slot) {
+    steps::UsePendingSlot(slot);
+}
+
+ConvertingThreadSlot::~ConvertingThreadSlot() {
+    steps::UsePendingSlot(0);
 }
 
 }  // namespace vorlent

@@ -107,4 +107,19 @@ private:
 // converter, which is the whole process.
 void RemoveTemporaryFileOnInterrupt();
 
+// Several threads may convert at once, each on a slot of its own for the
+// files it has under way, so an interrupt removes every thread's. A thread
+// without a slot of its own uses slot 0: the converting thread of a run of
+// one thread. Threads converting beside others must be WorkerThreads, which
+// interrupts never reach.
+inline constexpr int kConvertingThreadSlots = replacement_steps::kPendingSlots;
+class ConvertingThreadSlot {
+public:
+    // `slot` from 0 to kConvertingThreadSlots - 1, one thread's at a time.
+    explicit ConvertingThreadSlot(int slot);
+    ~ConvertingThreadSlot();
+    ConvertingThreadSlot(const ConvertingThreadSlot&) = delete;
+    ConvertingThreadSlot& operator=(const ConvertingThreadSlot&) = delete;
+};
+
 }  // namespace vorlent

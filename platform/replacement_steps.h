@@ -79,8 +79,8 @@ bool TryMoveFolderNew(const Folder& folder, const std::string& from, const std::
 // either way. The folder holds files only, which this process made.
 void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept;
 
-// The interrupt handler removes the one folder of new files noted here, with
-// its files, after the file noted by NotePending.
+// The interrupt handler removes the folder of new files noted here for each
+// converting thread, with its files, after the file noted by NotePending.
 void NotePendingFolder(const Folder& folder, const std::string& name);
 void ForgetPendingFolder();
 
@@ -120,11 +120,16 @@ struct DeletionMarkSteps {
 };
 const DeletionMarkSteps* DeletionMarks();
 
-// The interrupt handler removes the one temporary name noted here (see
-// RemoveTemporaryFileOnInterrupt). It is held back while InterruptsHeld
-// lives (POSIX: the signals blocked; Windows: the handler waits for a
-// lock), so it sees a name either not yet made or made and noted.
+// The interrupt handler removes the temporary name noted here by each
+// converting thread (see RemoveTemporaryFileOnInterrupt). It is held back
+// while any thread's InterruptsHeld lives (POSIX: the signals blocked in
+// the holding thread, and the handler waits for other threads' holds to
+// end; Windows: the handler waits for a lock), so it sees each name either
+// not yet made or made and noted.
 void HandleInterrupts();
+// The slot of the calling thread's notes, 0 to kPendingSlots - 1.
+inline constexpr int kPendingSlots = 64;
+void UsePendingSlot(int slot);
 class InterruptsHeld {
 public:
     InterruptsHeld();

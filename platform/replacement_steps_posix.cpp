@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
@@ -43,17 +45,28 @@ int Descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// The one named file the interrupt handler must remove. Set and cleared
-// only while the interrupts are held back, so the handler never sees half a
-// name.
-volatile sig_atomic_t pendingFolder = -1;
-volatile sig_atomic_t pendingDescriptor = -1;
-char pendingName[NAME_MAX + 1];
+// What the interrupt handler must remove for one converting thread: a named
+// file, and a folder of new files. Set and cleared only while that thread
+// holds the interrupts back, so the handler never sees half a name.
+struct PendingNotes {
+    volatile sig_atomic_t folder = -1;
+    volatile sig_atomic_t descriptor = -1;
+    char name[NAME_MAX + 1];
+    volatile sig_atomic_t parent = -1;
+    char folderName[NAME_MAX + 1];
+};
+PendingNotes pending[kPendingSlots];
+thread_local int slotOfThread = 0;
 
-// The one folder of new files the interrupt handler must remove, noted and
-// forgotten as the file above is.
-volatile sig_atomic_t pendingParent = -1;
-char pendingFolderName[NAME_MAX + 1];
+// Holds of all threads under way, and whether the handler has begun. A
+// thread that would begin a hold once the handler has begun waits for the
+// end instead; the handler waits for the holds under way to end (each is a
+// few system calls), but never for long, since an interrupt must end the
+// process.
+std::atomic<int> holdsUnderWay{0};
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the interrupt handler may use only atomics free of locks");
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -80,13 +93,25 @@ void RemoveFolderWithFiles(int parent, const char* name) noexcept {
     (void)::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// Waits up to about two seconds for other threads' holds to end.
+void WaitForHoldsToEnd() noexcept {
+    for (int waited = 0; holdsUnderWay.load() > 0 && waited < 2000; ++waited) {
+        const struct timespec millisecond = {0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
+}
+
 void OnInterrupt(int signal) {
     const int saved = errno;
-    if (pendingFolder >= 0) {
-        if (pendingDescriptor >= 0) (void)::close(pendingDescriptor);
-        (void)::unlinkat(pendingFolder, pendingName, 0);
+    interrupted.store(true);
+    WaitForHoldsToEnd();
+    for (const PendingNotes& notes : pending) {
+        if (notes.folder >= 0) {
+            if (notes.descriptor >= 0) (void)::close(notes.descriptor);
+            (void)::unlinkat(notes.folder, notes.name, 0);
+        }
+        if (notes.parent >= 0) RemoveFolderWithFiles(notes.parent, notes.folderName);
     }
-    if (pendingParent >= 0) RemoveFolderWithFiles(pendingParent, pendingFolderName);
     // End as the signal would have ended the process, so whoever started it
     // sees why.
     ::signal(signal, SIG_DFL);
@@ -95,9 +120,9 @@ void OnInterrupt(int signal) {
 }
 
 // Held interrupts nest; the mask before the outermost hold comes back when
-// it ends. Only the converting thread holds them.
-int heldDepth = 0;
-sigset_t maskBeforeHold;
+// it ends.
+thread_local int heldDepth = 0;
+thread_local sigset_t maskBeforeHold;
 
 }  // namespace
 
@@ -303,13 +328,14 @@ void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept
 }
 
 void NotePendingFolder(const Folder& folder, const std::string& name) {
-    if (name.size() >= sizeof pendingFolderName) return;
-    std::memcpy(pendingFolderName, name.c_str(), name.size() + 1);
-    pendingParent = folder.descriptor;
+    PendingNotes& notes = pending[slotOfThread];
+    if (name.size() >= sizeof notes.folderName) return;
+    std::memcpy(notes.folderName, name.c_str(), name.size() + 1);
+    notes.parent = folder.descriptor;
 }
 
 void ForgetPendingFolder() {
-    pendingParent = -1;
+    pending[slotOfThread].parent = -1;
 }
 
 bool FlushesWhileWriting() {
@@ -328,8 +354,8 @@ std::string TemporaryName(std::uint64_t n) {
 }
 
 std::uint64_t FirstTemporaryNumber() {
-    static std::uint64_t next =
-        std::uint64_t(::getpid()) << 40 ^ std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    static std::atomic<std::uint64_t> next{std::uint64_t(::getpid()) << 40 ^
+                                           std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())};
     return next += 0x10000;
 }
 
@@ -339,23 +365,37 @@ InterruptsHeld::InterruptsHeld() {
     sigemptyset(&held);
     for (int signal : kInterrupts) sigaddset(&held, signal);
     pthread_sigmask(SIG_BLOCK, &held, &maskBeforeHold);
+    holdsUnderWay.fetch_add(1);
+    if (interrupted.load()) {
+        // The handler has begun on another thread and ends the process.
+        holdsUnderWay.fetch_sub(1);
+        for (;;) ::pause();
+    }
 }
 
 InterruptsHeld::~InterruptsHeld() {
-    if (--heldDepth == 0) pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+    if (--heldDepth > 0) return;
+    holdsUnderWay.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 void NotePending(const Folder& folder, const std::string& name, const RawFile& file) {
+    PendingNotes& notes = pending[slotOfThread];
     // Longer names cannot have been made: the system takes no such name.
-    if (name.size() >= sizeof pendingName) return;
-    std::memcpy(pendingName, name.c_str(), name.size() + 1);
-    pendingDescriptor = file.IsOpen() ? Descriptor(file.Handle()) : -1;
-    pendingFolder = folder.descriptor;
+    if (name.size() >= sizeof notes.name) return;
+    std::memcpy(notes.name, name.c_str(), name.size() + 1);
+    notes.descriptor = file.IsOpen() ? Descriptor(file.Handle()) : -1;
+    notes.folder = folder.descriptor;
 }
 
 void ForgetPending() {
-    pendingFolder = -1;
-    pendingDescriptor = -1;
+    PendingNotes& notes = pending[slotOfThread];
+    notes.folder = -1;
+    notes.descriptor = -1;
+}
+
+void UsePendingSlot(int slot) {
+    slotOfThread = slot >= 0 && slot < kPendingSlots ? slot : 0;
 }
 
 void HandleInterrupts() {

@@ -4,6 +4,7 @@
 // tell it apart from every other.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/exceptions.h"
@@ -38,16 +39,20 @@ std::wstring PathIn(const Folder& folder, const std::string& name) {
     return Utf16FromUtf8(folder.path + name);
 }
 
-// The file the console interrupt handler must remove, which runs on a
-// thread of its own.
+// What the console interrupt handler, which runs on a thread of its own,
+// must remove: for each converting thread a file and a folder of new files.
 CRITICAL_SECTION* PendingLock() {
     static CRITICAL_SECTION lock;
     static const bool ready = (InitializeCriticalSection(&lock), true);
     (void)ready;
     return &lock;
 }
-std::wstring pendingPath;
-std::wstring pendingFolderPath;
+struct PendingNotes {
+    std::wstring path;
+    std::wstring folderPath;
+};
+PendingNotes pending[kPendingSlots];
+thread_local int slotOfThread = 0;
 
 // Removes the files of the folder, then the folder.
 void RemoveFolderWithFiles(const std::wstring& path) noexcept {
@@ -72,8 +77,10 @@ BOOL WINAPI OnConsoleInterrupt(DWORD) {
     // Held until the process ends, so the main thread cannot name a new
     // file in between.
     EnterCriticalSection(PendingLock());
-    if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
-    if (!pendingFolderPath.empty()) RemoveFolderWithFiles(pendingFolderPath);
+    for (const PendingNotes& notes : pending) {
+        if (!notes.path.empty()) DeleteFileW(notes.path.c_str());
+        if (!notes.folderPath.empty()) RemoveFolderWithFiles(notes.folderPath);
+    }
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     return TRUE;
 }
@@ -244,15 +251,16 @@ void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept
 }
 
 void NotePendingFolder(const Folder& folder, const std::string& name) {
+    std::wstring& path = pending[slotOfThread].folderPath;
     try {
-        pendingFolderPath = PathIn(folder, name);
+        path = PathIn(folder, name);
     } catch (...) {
-        pendingFolderPath.clear();
+        path.clear();
     }
 }
 
 void ForgetPendingFolder() {
-    pendingFolderPath.clear();
+    pending[slotOfThread].folderPath.clear();
 }
 
 // No: NTFS fills the part of a new file below a write with zeros first, and
@@ -273,7 +281,7 @@ std::string TemporaryName(std::uint64_t n) {
 }
 
 std::uint64_t FirstTemporaryNumber() {
-    static std::uint32_t next = GetCurrentProcessId() << 16 ^ GetTickCount();
+    static std::atomic<std::uint32_t> next{GetCurrentProcessId() << 16 ^ GetTickCount()};
     return next += 0x1000;
 }
 
@@ -288,15 +296,20 @@ InterruptsHeld::~InterruptsHeld() {
 // The file is marked for deletion, or removed by its name: Windows keeps no
 // hidden name for an open file it deletes.
 void NotePending(const Folder& folder, const std::string& name, const RawFile&) {
+    std::wstring& path = pending[slotOfThread].path;
     try {
-        pendingPath = PathIn(folder, name);
+        path = PathIn(folder, name);
     } catch (...) {
-        pendingPath.clear();
+        path.clear();
     }
 }
 
 void ForgetPending() {
-    pendingPath.clear();
+    pending[slotOfThread].path.clear();
+}
+
+void UsePendingSlot(int slot) {
+    slotOfThread = slot >= 0 && slot < kPendingSlots ? slot : 0;
 }
 
 void HandleInterrupts() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,10 +75,13 @@ void TakeDefaultInterrupts() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// The converter started with `source` and `output`, its standard error in
+// The converter started with `arguments`, its standard error in
 // `errorFile`, and the file-size limit `fileSizeLimit` when not 0.
-pid_t StartConverter(const std::string& source, const std::string& output, const std::string& errorFile,
-                     rlim_t fileSizeLimit = 0) {
+pid_t StartConverterWith(const std::vector<std::string>& arguments, const std::string& errorFile,
+                         rlim_t fileSizeLimit = 0) {
+    std::vector<char*> argv = {const_cast<char*>(VORLENT_CONVERT_EXE)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         TakeDefaultInterrupts();
@@ -87,11 +91,15 @@ pid_t StartConverter(const std::string& source, const std::string& output, const
             rlimit limit{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::execl(VORLENT_CONVERT_EXE, VORLENT_CONVERT_EXE, "-o", output.c_str(), source.c_str(),
-                static_cast<char*>(nullptr));
+        ::execv(VORLENT_CONVERT_EXE, argv.data());
         ::_exit(127);
     }
     return child;
+}
+
+pid_t StartConverter(const std::string& source, const std::string& output, const std::string& errorFile,
+                     rlim_t fileSizeLimit = 0) {
+    return StartConverterWith({"-o", output, source}, errorFile, fileSizeLimit);
 }
 
 // True once `pid` holds a file in `folder` other than `source`: its
@@ -328,6 +336,66 @@ TEST(InterruptedRun, ASpriteTakenApartAppearsWholeOrNotAtAll) {
             }
             EXPECT_EQ(pictures, 40u) << attempt;
         }
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted";
+}
+
+// A batch on several threads, interrupted at moments from its start to its
+// end: each thread's file or folder under way goes, so every output there
+// is whole, and a run that left any out ended by the interrupt.
+TEST(InterruptedRun, ABatchOnSeveralThreadsLeavesOnlyWholeOutputs) {
+    namespace fs = std::filesystem;
+    test::SpriteRecipe recipe;
+    for (int f = 0; f < 12; ++f)
+        recipe.frames.push_back({384, 384, 0, 0, false, Bytes(384 * 384, Bytes::value_type(f + 2)), -1});
+    recipe.cycles = {{0, 1, 2}};
+    const Bytes sprite = test::BuildSprite(recipe);
+    const Bytes bitmap = LargeBitmap();
+    const TempFolder logs;
+    std::vector<std::string> sources;
+    const TempFolder inputs;
+    for (int n = 0; n < 4; ++n) {
+        sources.push_back(inputs.Write("walk" + std::to_string(n) + ".bam", sprite));
+        sources.push_back(inputs.Write("big" + std::to_string(n) + ".bmp", bitmap));
+    }
+    // What a whole run makes, to tell each output whole.
+    std::map<std::string, Bytes> whole;
+    {
+        TempFolder out;
+        std::vector<std::string> arguments = {"-j4", "-d", out.Path().string()};
+        arguments.insert(arguments.end(), sources.begin(), sources.end());
+        ASSERT_EQ(WaitFor(StartConverterWith(arguments, logs.File("err"))), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(out.Path())) {
+            if (entry.is_regular_file()) {
+                whole[fs::relative(entry.path(), out.Path()).string()] = test::ReadWholeFile(entry.path().string());
+            }
+        }
+        ASSERT_EQ(whole.size(), 4u * (12u + 1u) + 4u);  // frames and a description for each sprite
+    }
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        TempFolder out;
+        std::vector<std::string> arguments = {"-j4", "-d", out.Path().string()};
+        arguments.insert(arguments.end(), sources.begin(), sources.end());
+        const pid_t child = StartConverterWith(arguments, logs.File("err"));
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt * attempt * 3));
+        ::kill(child, SIGINT);
+        const int status = WaitFor(child);
+        WaitForHiddenFilesToGo(out.Path());
+        interrupted += WIFSIGNALED(status);
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(out.Path())) {
+            const std::string name = fs::relative(entry.path(), out.Path()).string();
+            if (entry.is_directory()) {
+                EXPECT_EQ(name.find(".vorlent-"), std::string::npos) << attempt;
+                continue;
+            }
+            ++files;
+            EXPECT_TRUE(whole.count(name) == 1 && whole.at(name) == test::ReadWholeFile(entry.path().string()))
+                << name << " is not whole, attempt " << attempt;
+        }
+        EXPECT_TRUE(files == whole.size() || WIFSIGNALED(status)) << attempt;
     }
     EXPECT_GT(interrupted, 0) << "no run was interrupted";
 }
