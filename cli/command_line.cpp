@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
 
+#include "cli/batch_workers.h"
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -194,28 +196,72 @@ PlannedOutput PlanAnimation(const std::vector<std::string>& sources, const RunSe
 // Each output written so far, by its path and by its identity, with its
 // source: a later source whose output is one of them ("pic.bmp pic.dib")
 // would silently replace it. Looked up, not scanned, so a batch takes time
-// in proportion to its sources.
+// in proportion to its sources; shared by the threads of a batch.
 class WrittenOutputs {
 public:
     void Remember(const std::string& target, const std::string& source) {
-        paths_.emplace(target, source);
         const FileIdentity identity = IdentityOfPath(target);
+        const std::lock_guard<std::mutex> held(lock_);
+        paths_.emplace(target, source);
         if (identity.known) files_.emplace(std::make_pair(identity.volume, identity.index), source);
     }
 
-    // The source whose output `target` already is, or nullptr.
-    const std::string* Find(const std::string& target) const {
-        if (const auto byPath = paths_.find(target); byPath != paths_.end()) return &byPath->second;
+    // The source whose output `target` already is, if any.
+    std::optional<std::string> Find(const std::string& target) const {
         const FileIdentity identity = IdentityOfPath(target);
-        if (!identity.known) return nullptr;
+        const std::lock_guard<std::mutex> held(lock_);
+        if (const auto byPath = paths_.find(target); byPath != paths_.end()) return byPath->second;
+        if (!identity.known) return std::nullopt;
         const auto byFile = files_.find({identity.volume, identity.index});
-        return byFile == files_.end() ? nullptr : &byFile->second;
+        if (byFile == files_.end()) return std::nullopt;
+        return byFile->second;
     }
 
 private:
+    mutable std::mutex lock_;
     std::map<std::string, std::string> paths_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> files_;
 };
+
+// What names an output's place however its path is spelled, as far as the
+// names can tell before it is written: its folder's identity, or the
+// folder's spelling where it does not exist yet, and its name in small
+// letters. Two outputs that may meet have one key; two that merely look
+// alike only convert one after the other.
+std::string PlaceKey(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    std::string key;
+    const FileIdentity identity = IdentityOfPath(folder.empty() ? "." : folder);
+    if (identity.known) {
+        key = std::to_string(identity.volume) + ":" + std::to_string(identity.index);
+    } else {
+        key = "?" + folder;
+    }
+    key += '/';
+    for (char c : NameOf(target)) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return key;
+}
+
+// The sources in chains for the batch's threads: those whose outputs may
+// meet in one chain, so the first writes first and the later ones find it
+// written, as in a run of one thread.
+std::vector<std::vector<std::size_t>> ChainsOf(const std::vector<PlannedOutput>& plan) {
+    std::vector<std::vector<std::size_t>> chains;
+    std::map<std::string, std::size_t> chainOfPlace;
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+        if (plan[n].refused) {
+            chains.push_back({n});
+            continue;
+        }
+        const auto [place, added] = chainOfPlace.emplace(PlaceKey(plan[n].target), chains.size());
+        if (added) {
+            chains.push_back({n});
+        } else {
+            chains[place->second].push_back(n);
+        }
+    }
+    return chains;
+}
 
 // Writes the warnings of a picture converted into a sprite; the source's
 // status: converted, or converted with colours lost.
@@ -263,7 +309,7 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
         return kExitSomeFailed;
     };
     if (planned.refused) return failed(*planned.refused);
-    if (const std::string* earlier = written.Find(planned.target)) {
+    if (const std::optional<std::string> earlier = written.Find(planned.target)) {
         const EInOutError again(io_code::kWrittenThisRun, Printable(planned.target) + " was already written from " +
                                                               Printable(*earlier) + " in this run; not replaced");
         return failed(Report(again));
@@ -336,12 +382,23 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     const std::vector<PlannedOutput> plan =
         options.frames ? std::vector<PlannedOutput>{PlanAnimation(sources, settings)} : PlanOutputs(sources, settings);
 
-    int status = kExitConverted;
     WrittenOutputs written;
+    std::vector<RunTally> tallies(plan.size());
+    std::vector<int> statuses(plan.size(), kExitConverted);
+    ConvertInOrder(
+        plan.size(), ChainsOf(plan), options.workers ? *options.workers : DefaultWorkers(),
+        [&](std::size_t n, std::ostream& messages) {
+            statuses[n] = ConvertOne(plan[n], settings, written, tallies[n], messages);
+        },
+        err);
+    int status = kExitConverted;
     RunTally tally;
-    for (const PlannedOutput& planned : plan) {
-        const int sourceStatus = ConvertOne(planned, settings, written, tally, err);
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+        tally.converted += tallies[n].converted;
+        tally.withWarnings += tallies[n].withWarnings;
+        tally.failed += tallies[n].failed;
         // A failure outweighs lost colours, whichever comes first.
+        const int sourceStatus = statuses[n];
         if (sourceStatus == kExitSomeFailed || (sourceStatus == kExitColoursLost && status == kExitConverted)) {
             status = sourceStatus;
         }

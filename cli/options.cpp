@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/batch_workers.h"
 #include "cli/messages.h"
 
 namespace vorlent {
@@ -22,16 +23,17 @@ const OptionSpec* FindOption(const std::string& argument) {
     return nullptr;
 }
 
-// The N of --colours, or nothing for anything but a number of free places.
-std::optional<int> PlacesAsked(const std::string& value) {
+// A whole number from 1 to `most` written in at most three digits, or
+// nothing.
+std::optional<int> NumberUpTo(const std::string& value, int most) {
     if (value.empty() || value.size() > 3) return std::nullopt;
-    int places = 0;
+    int number = 0;
     for (const char c : value) {
         if (c < '0' || c > '9') return std::nullopt;
-        places = places * 10 + (c - '0');
+        number = number * 10 + (c - '0');
     }
-    if (places < 1 || places > kFreePlaces) return std::nullopt;
-    return places;
+    if (number < 1 || number > most) return std::nullopt;
+    return number;
 }
 
 ParsedArguments Usage(const std::string& problem) {
@@ -69,12 +71,17 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* option = FindOption(argument);
+        // "-j4", as make takes it, is "-j 4".
+        const bool workersAttached = argument.size() > 2 && argument.compare(0, 2, "-j") == 0;
+        const OptionSpec* option = FindOption(workersAttached ? "-j" : argument);
         if (!option) return Usage("unknown option " + Printable(argument));
         std::string value;
-        if (option->value) {
+        if (workersAttached) {
+            value = argument.substr(2);
+        } else if (option->value) {
             const std::string what = option->id == OptionId::kOutput    ? "an output file"
                                      : option->id == OptionId::kColours ? "a number of colours"
+                                     : option->id == OptionId::kWorkers ? "a number of sources at once"
                                                                         : "a folder";
             if (i + 1 == arguments.size()) return Usage(argument + " needs " + what);
             value = arguments[++i];
@@ -93,7 +100,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 break;
             case OptionId::kColours: {
                 options.reduce = true;
-                const std::optional<int> colours = PlacesAsked(value);
+                const std::optional<int> colours = NumberUpTo(value, kFreePlaces);
                 if (!colours) {
                     return Usage("--colours needs a number from 1 to " + std::to_string(kFreePlaces) + ", not " +
                                  Printable(value));
@@ -102,6 +109,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 break;
             }
             case OptionId::kInfo: options.info = true; break;
+            case OptionId::kWorkers: {
+                const std::optional<int> workers = NumberUpTo(value, static_cast<int>(kMostWorkers));
+                if (!workers) {
+                    return Usage("-j needs a number from 1 to " + std::to_string(kMostWorkers) + ", not " +
+                                 Printable(value));
+                }
+                options.workers = static_cast<unsigned>(*workers);
+                break;
+            }
             case OptionId::kOutput:
                 if (options.output) return Usage("-o given twice");
                 options.output = value;

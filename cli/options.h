@@ -21,6 +21,7 @@ enum class OptionId {
     kColours,
     kDither,
     kInfo,
+    kWorkers,
     kHelp,
     kVersion
 };
@@ -62,6 +63,9 @@ inline constexpr OptionSpec kOptions[] = {
     {OptionId::kInfo, "--info", nullptr,
      "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
      "palette index its pixels use, with the colour and the number of pixels"},
+    {OptionId::kWorkers, "-j, --jobs", "N",
+     "convert up to N sources at once (1 to 63), each on a thread of its own; without it one for each core the "
+     "machine has. Outputs, messages, their order and the exit status are the same for every N"},
 #ifdef _WIN32
     {OptionId::kHelp, "-h, --help, /?", nullptr, "show this text"},
 #else
@@ -82,6 +86,8 @@ struct Options {
     bool frames = false;
     ReductionOptions reduction;
     bool info = false;
+    // How many sources convert at once; unset: one for each core.
+    std::optional<unsigned> workers;
 };
 
 // The arguments read: a run with its options, a usage error, or a request

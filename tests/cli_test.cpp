@@ -148,6 +148,10 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"--colours", "254", "a.bmp"}, "--colours needs a number from 1 to 253, not 254"},
         {{"--colours", "-5", "a.bmp"}, "--colours needs a number from 1 to 253, not -5"},
         {{"--colours", "12x", "a.bmp"}, "--colours needs a number from 1 to 253, not 12x"},
+        {{"a.bmp", "-j"}, "-j needs a number of sources at once"},
+        {{"-j", "0", "a.bmp"}, "-j needs a number from 1 to 63, not 0"},
+        {{"--jobs", "64", "a.bmp"}, "-j needs a number from 1 to 63, not 64"},
+        {{"-jx", "a.bmp"}, "-j needs a number from 1 to 63, not x"},
     };
     for (const Case& c : cases) {
         const CliRun run = Convert(c.arguments);
