@@ -361,6 +361,22 @@ TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
     EXPECT_EQ(RunCommandLine({none}, out3, err3), kExitConverted) << err3.str();
     EXPECT_EQ(err3.str(), none + ": warning: the sprite file has no frame with pixels; nothing written\n");
     EXPECT_FALSE(std::filesystem::exists(folder.File("none.frames")));
+
+    // One PNG image named with -o holds one frame: a sprite of none, or of
+    // more, is refused before anything is written.
+    struct Case {
+        std::string source;
+        const char* frames;
+    };
+    const Case refused[] = {{none, "0 frames"}, {sprite, "2 frames"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.frames);
+        std::ostringstream out4, err4;
+        EXPECT_EQ(RunCommandLine({"-o", folder.File("one.png"), c.source}, out4, err4), kExitSomeFailed);
+        EXPECT_EQ(err4.str(), c.source + ": Dateizugriff verweigert. (the sprite has " + c.frames +
+                                  ", whose pictures need a folder: name one with -o without \".png\", or none)\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.File("one.png")));
+    }
 }
 
 }  // namespace
