@@ -85,6 +85,20 @@ void Work(SharedBatch& batch, const std::function<void(std::size_t, std::ostream
 
 }  // namespace
 
+void ForEachAtOnce(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
+    // Each thread takes a stretch at a time: the looks are a few system
+    // calls each, too small to share out one by one.
+    constexpr std::size_t kStretch = 16;
+    std::vector<std::vector<std::size_t>> stretches;
+    for (std::size_t first = 0; first < count; first += kStretch) {
+        stretches.emplace_back();
+        for (std::size_t n = first; n < count && n < first + kStretch; ++n) stretches.back().push_back(n);
+    }
+    std::ostringstream unused;
+    ConvertInOrder(
+        count, stretches, workers, [&](std::size_t n, std::ostream&) { work(n); }, unused);
+}
+
 void ConvertInOrder(std::size_t sources, const std::vector<std::vector<std::size_t>>& chains, unsigned workers,
                     const std::function<void(std::size_t, std::ostream&)>& convert, std::ostream& err) {
     if (workers > kMostWorkers) workers = kMostWorkers;

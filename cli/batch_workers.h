@@ -24,6 +24,11 @@ unsigned DefaultWorkers();
 // together name every source once. What a source writes to its `messages`
 // appears on `err`. `convert` must be safe to call on several threads at
 // once; what it throws is thrown here once every thread has ended.
+// Calls `work(i)` once for every i below `count`, on up to `workers`
+// threads, and returns when all are done; what it throws is thrown here.
+// For the small independent looks at each source before a batch starts.
+void ForEachAtOnce(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work);
+
 void ConvertInOrder(std::size_t sources, const std::vector<std::vector<std::size_t>>& chains, unsigned workers,
                     const std::function<void(std::size_t, std::ostream&)>& convert, std::ostream& err);
 

@@ -45,6 +45,8 @@ struct RunSettings {
     bool force = false;
     ReductionOptions reduction;
     FileConverter convert = nullptr;
+    // How many sources convert at once.
+    unsigned workers = 1;
 };
 
 // What one source becomes, decided for every source before any is
@@ -73,9 +75,13 @@ bool EndsWithPng(const std::string& path) {
 // would be one of them, however its path is spelled.
 class RunSources {
 public:
-    explicit RunSources(const std::vector<std::string>& sources) {
-        for (const std::string& source : sources) {
-            const FileIdentity identity = IdentityOfPath(source);
+    explicit RunSources(const std::vector<std::string>& sources) : RunSources(sources, IdentitiesOf(sources)) {}
+
+    // `identities[n]` is IdentityOfPath(sources[n]).
+    RunSources(const std::vector<std::string>& sources, const std::vector<FileIdentity>& identities) {
+        for (std::size_t n = 0; n < sources.size(); ++n) {
+            const std::string& source = sources[n];
+            const FileIdentity& identity = identities[n];
             if (!identity.known) {
                 byPath_.emplace(source, source);
                 continue;
@@ -103,6 +109,12 @@ public:
     }
 
 private:
+    static std::vector<FileIdentity> IdentitiesOf(const std::vector<std::string>& sources) {
+        std::vector<FileIdentity> identities;
+        for (const std::string& source : sources) identities.push_back(IdentityOfPath(source));
+        return identities;
+    }
+
     std::map<std::string, std::string> byPath_;  // sources the system could not tell, by their spelling
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> byIdentity_;
     std::map<std::tuple<std::uint64_t, std::int64_t, std::int64_t>, std::string> byStamp_;
@@ -124,26 +136,53 @@ ReplacePermit PermitOf(const RunSettings& settings) {
 
 // Names every source's output and refuses, before anything is converted,
 // a source whose output would be another source of the run.
+// What a source is, as far as its name and first bytes tell.
+struct SourceLook {
+    FileIdentity identity;
+    bool folder = false;
+    // A sprite file converts the other way, to a PNG image of each frame.
+    bool sprite = false;
+    // A description names the pictures of a sprite of many frames.
+    bool description = false;
+};
+
+SourceLook LookAtSource(const std::string& source, const RunSettings& settings) {
+    SourceLook look;
+    look.identity = IdentityOfPath(source);
+    look.folder = DirectoryExists(source);
+    if (look.folder || settings.strict) return look;
+    look.sprite = LooksLikeSpriteFile(source);
+    look.description = !look.sprite && LooksLikeSpriteDescription(source);
+    return look;
+}
+
 std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, const RunSettings& settings) {
-    const RunSources runSources(sources);
+    // Each source is looked at on the batch's threads: opening thousands
+    // of files one after the other would keep the other cores waiting.
+    std::vector<SourceLook> looks(sources.size());
+    ForEachAtOnce(sources.size(), settings.workers,
+                  [&](std::size_t n) { looks[n] = LookAtSource(sources[n], settings); });
+    std::vector<FileIdentity> identities;
+    identities.reserve(looks.size());
+    for (const SourceLook& look : looks) identities.push_back(look.identity);
+    const RunSources runSources(sources, identities);
     std::vector<PlannedOutput> plan;
     plan.reserve(sources.size());
-    for (const std::string& source : sources) {
+    for (std::size_t n = 0; n < sources.size(); ++n) {
+        const std::string& source = sources[n];
+        const SourceLook& look = looks[n];
         PlannedOutput planned;
         planned.source = source;
-        if (DirectoryExists(source)) {
+        if (look.folder) {
             planned.refused = Report(EInOutError(io_code::kIsAFolder));
             plan.push_back(std::move(planned));
             continue;
         }
-        // A sprite file converts the other way, to a PNG image of each frame.
-        const bool sprite = !settings.strict && LooksLikeSpriteFile(source);
+        const bool sprite = look.sprite;
         const std::string named = sprite ? PicturesFolderBeside(source) : OutputBesideSource(source, ".bam");
         planned.target = TargetOf(named, settings);
         if (!sprite) {
-            // A description names the pictures of a sprite of many frames.
-            const bool description = !settings.strict && LooksLikeSpriteDescription(source);
-            planned.kind = description ? PlannedOutput::Kind::kDescription : PlannedOutput::Kind::kSprite;
+            planned.kind = look.description ? PlannedOutput::Kind::kDescription : PlannedOutput::Kind::kSprite;
         } else if (settings.output && EndsWithPng(*settings.output)) {
             planned.kind = PlannedOutput::Kind::kPicture;
         } else {
@@ -228,16 +267,15 @@ private:
 // folder's spelling where it does not exist yet, and its name in small
 // letters. Two outputs that may meet have one key; two that merely look
 // alike only convert one after the other.
-std::string PlaceKey(const std::string& target) {
+std::string PlaceKey(const std::string& target, std::map<std::string, std::string>& folderKeys) {
     const std::string folder = FolderOf(target);
-    std::string key;
-    const FileIdentity identity = IdentityOfPath(folder.empty() ? "." : folder);
-    if (identity.known) {
-        key = std::to_string(identity.volume) + ":" + std::to_string(identity.index);
-    } else {
-        key = "?" + folder;
+    auto [known, added] = folderKeys.emplace(folder, std::string());
+    if (added) {
+        const FileIdentity identity = IdentityOfPath(folder.empty() ? "." : folder);
+        known->second =
+            identity.known ? std::to_string(identity.volume) + ":" + std::to_string(identity.index) : "?" + folder;
     }
-    key += '/';
+    std::string key = known->second + '/';
     for (char c : NameOf(target)) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return key;
 }
@@ -248,12 +286,13 @@ std::string PlaceKey(const std::string& target) {
 std::vector<std::vector<std::size_t>> ChainsOf(const std::vector<PlannedOutput>& plan) {
     std::vector<std::vector<std::size_t>> chains;
     std::map<std::string, std::size_t> chainOfPlace;
+    std::map<std::string, std::string> folderKeys;  // the key of each folder, by its spelling
     for (std::size_t n = 0; n < plan.size(); ++n) {
         if (plan[n].refused) {
             chains.push_back({n});
             continue;
         }
-        const auto [place, added] = chainOfPlace.emplace(PlaceKey(plan[n].target), chains.size());
+        const auto [place, added] = chainOfPlace.emplace(PlaceKey(plan[n].target, folderKeys), chains.size());
         if (added) {
             chains.push_back({n});
         } else {
@@ -379,6 +418,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     settings.force = options.force;
     settings.reduction = options.reduction;
     settings.convert = convert;
+    settings.workers = options.workers ? *options.workers : DefaultWorkers();
     const std::vector<PlannedOutput> plan =
         options.frames ? std::vector<PlannedOutput>{PlanAnimation(sources, settings)} : PlanOutputs(sources, settings);
 
@@ -386,7 +426,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     std::vector<RunTally> tallies(plan.size());
     std::vector<int> statuses(plan.size(), kExitConverted);
     ConvertInOrder(
-        plan.size(), ChainsOf(plan), options.workers ? *options.workers : DefaultWorkers(),
+        plan.size(), ChainsOf(plan), settings.workers,
         [&](std::size_t n, std::ostream& messages) {
             statuses[n] = ConvertOne(plan[n], settings, written, tallies[n], messages);
         },

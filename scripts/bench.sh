@@ -4,7 +4,8 @@
 # against a floor program that does only their file work, and one picture
 # saved four ways (24-bit and 32-bit bitmap, RGB and RGBA PNG): each bitmap
 # against its floor, each PNG against libspng's bare row decode of the same
-# file and against Pillow only opening and decoding it. A native Release
+# file and against Pillow only opening and decoding it; a batch of 1000
+# small PNGs on one thread and on every core. A native Release
 # build; the figures printed are medians over the repetitions.
 # Usage: bench.sh [REPETITIONS] (default 5). Scratch files go to a new folder
 # under $VORLENT_BENCH_DIR, or under the system's temporary folder.
@@ -37,3 +38,8 @@ build/bench/bench/vorlent-process-bench --rounds "$repetitions" build/bench/benc
 echo
 # Pillow comes from Debian (python3-pil), for the system's own Python.
 /usr/bin/python3 bench/formats_bench.py build/bench "$repetitions"
+
+# A batch of small pictures on one thread and on every core, whole
+# processes in interleaved rounds, the outputs compared.
+echo
+/usr/bin/python3 bench/batch_bench.py build/bench "$repetitions"
