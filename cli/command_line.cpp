@@ -19,6 +19,7 @@
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
 #include "platform/file_system.h"
+#include "platform/replacement_file.h"
 
 namespace vorlent {
 
@@ -422,6 +423,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     const std::vector<PlannedOutput> plan =
         options.frames ? std::vector<PlannedOutput>{PlanAnimation(sources, settings)} : PlanOutputs(sources, settings);
 
+    // A batch flushes each folder once, at its end, not once an output.
+    std::optional<FolderFlushesAtEnd> foldersAtEnd;
+    if (plan.size() > 1) foldersAtEnd.emplace();
     WrittenOutputs written;
     std::vector<RunTally> tallies(plan.size());
     std::vector<int> statuses(plan.size(), kExitConverted);
@@ -443,6 +447,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             status = sourceStatus;
         }
     }
+    // Every output durable before the summary says it was made.
+    foldersAtEnd.reset();
     if (plan.size() > 1) {
         out << "vorlent-convert: " << Counted(sources.size(), "source", "sources") << ": " << tally.converted
             << " converted (" << tally.withWarnings << " with warnings), " << tally.failed << " failed\n"

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
+#include "platform/replacement_file.h"
 
 namespace vorlent {
 
@@ -41,6 +42,10 @@ std::string NewFolder::PathOf(const std::string& name) const {
 }
 
 void NewFolder::Commit() {
+    // Its files' entries reach the disk before the folder takes its name,
+    // also where a batch flushes folders at its end: the files appear
+    // together or not at all, whenever the system stops.
+    steps::SyncFolder(*steps::OpenFolder(parentPath_ + claimedName_));
     const steps::InterruptsHeld held;
     // The files' own entries are durable once the folder's are flushed.
     if (!steps::TryMoveFolderNew(*parent_, claimedName_, name_)) {
@@ -49,7 +54,7 @@ void NewFolder::Commit() {
     }
     steps::ForgetPendingFolder();
     claimedName_.clear();
-    steps::SyncFolder(*parent_);
+    FlushFolderOfNewEntry(*parent_);
 }
 
 void NewFolder::Discard() noexcept {

@@ -2,6 +2,8 @@
 // steps themselves are the system's (replacement_steps_*.cpp).
 #include "platform/replacement_file.h"
 
+#include <atomic>
+
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 
@@ -124,7 +126,7 @@ void ReplacementFile::Commit() {
 
 // Replaced: nothing from here on may fail.
 void ReplacementFile::Placed() noexcept {
-    steps::SyncFolder(*folder_);
+    FlushFolderOfNewEntry(*folder_);
     folder_.reset();
 }
 
@@ -187,6 +189,31 @@ void ReplacementFile::Discard() noexcept {
 
 void RemoveTemporaryFileOnInterrupt() {
     steps::HandleInterrupts();
+}
+
+namespace {
+std::atomic<bool> foldersFlushedAtEnd{false};
+}  // namespace
+
+FolderFlushesAtEnd::FolderFlushesAtEnd() {
+    foldersFlushedAtEnd = true;
+}
+
+FolderFlushesAtEnd::~FolderFlushesAtEnd() {
+    foldersFlushedAtEnd = false;
+    steps::SyncNotedFolders();
+}
+
+void FlushFolderOfNewEntry(const steps::Folder& folder) noexcept {
+    if (foldersFlushedAtEnd) {
+        try {
+            steps::NoteFolderToSync(folder);
+            return;
+        } catch (...) {
+            // No room to note it: flushed now, as without a batch.
+        }
+    }
+    steps::SyncFolder(folder);
 }
 
 ConvertingThreadSlot::ConvertingThreadSlot(int slot) {

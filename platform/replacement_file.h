@@ -107,6 +107,25 @@ private:
 // converter, which is the whole process.
 void RemoveTemporaryFileOnInterrupt();
 
+// While one lives, the folders that outputs take their names in are flushed
+// once each, when it ends, instead of once for each output: for a batch of
+// many outputs in few folders. Each output is still flushed before it takes
+// its name, so whenever the system stops, an output's name stands for the
+// older output or for the complete new one; what waits is only that the
+// names made meanwhile outlast a stop of the system, until it ends. One at a
+// time, made and ended by the thread that starts the batch.
+class FolderFlushesAtEnd {
+public:
+    FolderFlushesAtEnd();
+    ~FolderFlushesAtEnd();
+    FolderFlushesAtEnd(const FolderFlushesAtEnd&) = delete;
+    FolderFlushesAtEnd& operator=(const FolderFlushesAtEnd&) = delete;
+};
+
+// Flushes the folder's new entry now, or notes it for the end of the
+// FolderFlushesAtEnd that lives.
+void FlushFolderOfNewEntry(const replacement_steps::Folder& folder) noexcept;
+
 // Several threads may convert at once, each on a slot of its own for the
 // files it has under way, so an interrupt removes every thread's. A thread
 // without a slot of its own uses slot 0: the converting thread of a run of

@@ -91,6 +91,14 @@ bool FlushesWhileWriting();
 // Makes the folder's new entry durable, where the move has not done so.
 void SyncFolder(const Folder& folder) noexcept;
 
+// Folders whose new entries are made durable later, together, where the
+// system needs a flush of the folder for them: noted by a handle of the
+// folder's own, which follows it when it is renamed. Safe to call from
+// several threads. SyncNotedFolders flushes each noted folder once and
+// forgets them.
+void NoteFolderToSync(const Folder& folder);
+void SyncNotedFolders() noexcept;
+
 // A name for a temporary file: short, so that any target name that fits
 // leaves room for it, and different for every `n`.
 std::string TemporaryName(std::uint64_t n);

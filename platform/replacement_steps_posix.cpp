@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/errno_codes.h"
 #include "platform/exceptions.h"
@@ -345,6 +348,41 @@ bool FlushesWhileWriting() {
 // A rename is durable only once its folder is flushed.
 void SyncFolder(const Folder& folder) noexcept {
     (void)::fsync(folder.descriptor);
+}
+
+namespace {
+
+// The folders noted to be flushed, each by its own descriptor, by identity.
+// Past kMostNotedFolders they are flushed at once, so a batch of a great
+// many folders holds a bounded number of descriptors.
+constexpr std::size_t kMostNotedFolders = 128;
+std::mutex notedFoldersLock;
+std::map<std::pair<dev_t, ino_t>, int> notedFolders;
+
+void SyncNotedFoldersHeld() noexcept {
+    for (const auto& [identity, descriptor] : notedFolders) {
+        (void)::fsync(descriptor);
+        ::close(descriptor);
+    }
+    notedFolders.clear();
+}
+
+}  // namespace
+
+void NoteFolderToSync(const Folder& folder) {
+    struct stat info;
+    if (::fstat(folder.descriptor, &info) != 0) return SyncFolder(folder);
+    const std::lock_guard<std::mutex> held(notedFoldersLock);
+    if (notedFolders.count({info.st_dev, info.st_ino})) return;
+    if (notedFolders.size() == kMostNotedFolders) SyncNotedFoldersHeld();
+    const int kept = ::fcntl(folder.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return SyncFolder(folder);
+    notedFolders.emplace(std::make_pair(info.st_dev, info.st_ino), kept);
+}
+
+void SyncNotedFolders() noexcept {
+    const std::lock_guard<std::mutex> held(notedFoldersLock);
+    SyncNotedFoldersHeld();
 }
 
 std::string TemporaryName(std::uint64_t n) {

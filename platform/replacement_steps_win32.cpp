@@ -274,6 +274,10 @@ bool FlushesWhileWriting() {
 // MOVEFILE_WRITE_THROUGH has made the new entry durable.
 void SyncFolder(const Folder&) noexcept {}
 
+void NoteFolderToSync(const Folder&) {}
+
+void SyncNotedFolders() noexcept {}
+
 std::string TemporaryName(std::uint64_t n) {
     char name[24];
     std::snprintf(name, sizeof name, "~vl%08lx.tmp", static_cast<unsigned long>(n & 0xffffffffu));

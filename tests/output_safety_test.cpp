@@ -551,6 +551,57 @@ TEST(OutputSafety, TheFileIsFlushedBeforeItIsNamedAndTheFolderAfter) {
     }
 }
 
+// A batch flushes each new file before it takes its name, as a run of one
+// output does, and each folder once, after the last name made in it, not
+// once an output: a batch of thousands of small pictures would otherwise
+// wait on the disk twice for each.
+TEST(OutputSafety, ABatchFlushesEachFileBeforeItsNameAndItsFolderOnceAtTheEnd) {
+    const std::string whyNot = test::WhyNoTrace(VORLENT_CONVERT_EXE);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    TempFolder folder;
+    std::vector<std::string> arguments = {"-j2", "-d", folder.File("out")};
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const std::string& name : names) arguments.push_back(folder.Write(name + ".bmp", SmallBitmap()));
+    const test::TracedRun run = test::Trace(VORLENT_CONVERT_EXE,
+                                            {"-e", std::string("trace=link,linkat,rename,renameat,renameat2,") +
+                                                       test::kWriteCalls + "," + test::kFlushCalls},
+                                            arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string outFolder = fs::canonical(folder.Path() / "out").u8string();
+
+    std::size_t lastNaming = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string output = folder.File("out/" + name + ".bam");
+        std::size_t naming = run.calls.size();
+        for (std::size_t n = 0; n < run.calls.size() && naming == run.calls.size(); ++n) {
+            if (run.calls[n].Succeeded() && test::NamesFile(run.calls[n], output)) naming = n;
+        }
+        ASSERT_LT(naming, run.calls.size()) << "the output never got its name";
+        lastNaming = std::max(lastNaming, naming);
+        // An unnamed file is linked by its own descriptor: its last write
+        // and a flush of it come before the link.
+        const int file = run.calls[naming].Descriptor(0);
+        if (file < 0 || run.calls[naming].DescriptorPath(0).rfind(outFolder, 0) != 0) continue;
+        std::size_t lastWrite = run.calls.size();
+        for (std::size_t n = naming; n-- > 0 && lastWrite == run.calls.size();) {
+            if (test::WritesIn(run.calls[n], outFolder) && run.calls[n].Descriptor(0) == file) lastWrite = n;
+        }
+        ASSERT_LT(lastWrite, naming) << "no write into the output";
+        bool flushed = false;
+        for (std::size_t n = lastWrite + 1; n < naming; ++n) {
+            flushed |= test::Flushes(run.calls[n]) && run.calls[n].Descriptor(0) == file;
+        }
+        EXPECT_TRUE(flushed) << "the new file was not flushed between its last write and its name";
+    }
+    std::vector<std::size_t> folderFlushes;
+    for (std::size_t n = 0; n < run.calls.size(); ++n) {
+        if (test::Flushes(run.calls[n]) && run.calls[n].DescriptorPath(0) == outFolder) folderFlushes.push_back(n);
+    }
+    ASSERT_EQ(folderFlushes.size(), 1u) << "the folder was flushed " << folderFlushes.size() << " times";
+    EXPECT_GT(folderFlushes.front(), lastNaming) << "the folder was flushed before the last name was made";
+}
+
 // ------------------------------------------------------ file-size limit
 
 // Keeps a file-size limit for as long as it lives, with the limit's signal
