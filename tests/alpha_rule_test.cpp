@@ -203,6 +203,20 @@ TEST(AlphaRule, EveryReaderDecidesTheRampAsAsked) {
                 << s.name << " " << c.name;
         }
     }
+
+    // Nor does the summary of a run count them as warned of.
+    test::TempFolder folder;
+    std::vector<std::string> all;
+    for (const Source& s : sources) all.push_back(folder.Write(s.name, s.picture));
+    for (const bool decided : {false, true}) {
+        std::vector<std::string> arguments = {"-d", folder.File(decided ? "decided" : "plain")};
+        if (decided) arguments.insert(arguments.end(), {"--alpha-threshold", "1"});
+        arguments.insert(arguments.end(), all.begin(), all.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine(arguments, out, err), kExitConverted) << err.str();
+        EXPECT_EQ(out.str(), decided ? "vorlent-convert: 4 sources: 4 converted (0 with warnings), 0 failed\n"
+                                     : "vorlent-convert: 4 sources: 4 converted (4 with warnings), 0 failed\n");
+    }
 }
 
 // --reduce chooses its colours from the decided pixels: where they fit it
