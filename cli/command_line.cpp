@@ -45,6 +45,8 @@ struct RunSettings {
     bool reduce = false;
     bool force = false;
     ReductionOptions reduction;
+    // Set when the user decided what becomes of pixels with alpha.
+    std::optional<AlphaRule> alpha;
     FileConverter convert = nullptr;
     // How many sources convert at once.
     unsigned workers = 1;
@@ -304,18 +306,20 @@ std::vector<std::vector<std::size_t>> ChainsOf(const std::vector<PlannedOutput>&
 }
 
 // Writes the warnings of a picture converted into a sprite; the source's
-// status: converted, or converted with colours lost.
-int ReportPictureConverted(const ConversionSummary& summary, const PlannedOutput& planned, RunTally& tally,
-                           std::ostream& err) {
+// status: converted, or converted with colours lost. Partly transparent
+// pixels are worth a warning only where the user did not decide them.
+int ReportPictureConverted(const ConversionSummary& summary, const PlannedOutput& planned, const RunSettings& settings,
+                           RunTally& tally, std::ostream& err) {
     const std::string& source = planned.source;
     const std::string& target = planned.target;
     int status = kExitConverted;
+    const std::uint64_t undecided = settings.alpha ? 0 : summary.partlyTransparentPixels;
     const bool greenWarned = WarnOfGreenMadeTransparent(err, source, target, summary.greenPixelsMadeTransparent);
-    if (summary.unplacedColours > 0 || summary.partlyTransparentPixels > 0 || greenWarned) ++tally.withWarnings;
+    if (summary.unplacedColours > 0 || undecided > 0 || greenWarned) ++tally.withWarnings;
     if (WarnOfColoursLost(err, source, target, summary.unplacedColours, summary.unplacedPixels, summary.pixels)) {
         status = kExitColoursLost;
     }
-    WarnOfPartlyTransparentPixels(err, source, target, summary.partlyTransparentPixels);
+    WarnOfPartlyTransparentPixels(err, source, target, undecided);
     return status;
 }
 
@@ -356,13 +360,14 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
     }
     try {
         if (planned.kind == PlannedOutput::Kind::kAnimation || planned.kind == PlannedOutput::Kind::kDescription) {
-            const SpritePlan plan = planned.kind == PlannedOutput::Kind::kAnimation ? PlanFromPictures(planned.frames)
-                                                                                    : PlanFromDescription(source);
+            SpritePlan plan = planned.kind == PlannedOutput::Kind::kAnimation ? PlanFromPictures(planned.frames)
+                                                                              : PlanFromDescription(source);
+            plan.alpha = settings.alpha.value_or(AlphaRule{});
             const ConversionSummary summary =
                 BuildSprite(plan, planned.target, settings.reduce ? &settings.reduction : nullptr, planned.permit);
             written.Remember(planned.target, source);
             ++tally.converted;
-            return ReportPictureConverted(summary, planned, tally, err);
+            return ReportPictureConverted(summary, planned, settings, tally, err);
         }
         if (planned.kind != PlannedOutput::Kind::kSprite) {
             ConvertSpriteSource(planned, tally, err);
@@ -370,14 +375,18 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
             ++tally.converted;
             return kExitConverted;
         }
-        // Under --strict, exactly the window's conversion and answers.
+        // Under --strict, exactly the window's conversion and answers; the
+        // plain conversion is `convert`, which tests may stand in for.
+        const AlphaRule alpha = settings.alpha.value_or(AlphaRule{});
         const ConversionSummary summary =
-            settings.strict   ? ConvertBitmapFile(source, planned.target, planned.permit)
-            : settings.reduce ? ConvertImageFileReduced(source, planned.target, settings.reduction, planned.permit)
-                              : settings.convert(source, planned.target, planned.permit);
+            settings.strict ? ConvertBitmapFile(source, planned.target, planned.permit)
+            : settings.reduce
+                ? ConvertImageFileReduced(source, planned.target, settings.reduction, planned.permit, alpha)
+            : settings.alpha ? ConvertImageFile(source, planned.target, planned.permit, alpha)
+                             : settings.convert(source, planned.target, planned.permit);
         written.Remember(planned.target, source);
         ++tally.converted;
-        return ReportPictureConverted(summary, planned, tally, err);
+        return ReportPictureConverted(summary, planned, settings, tally, err);
     } catch (...) {
         return failed(ReportCurrentException());
     }
@@ -418,6 +427,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     settings.reduce = options.reduce;
     settings.force = options.force;
     settings.reduction = options.reduction;
+    settings.alpha = options.alpha;
     settings.convert = convert;
     settings.workers = options.workers ? *options.workers : DefaultWorkers();
     const std::vector<PlannedOutput> plan =

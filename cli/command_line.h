@@ -1,5 +1,6 @@
 // vorlent-convert: the companion command-line converter.
-//   vorlent-convert [--strict | --reduce [--colours N] [--dither]] [-o OUTPUT] SOURCE...
+//   vorlent-convert [--strict | --reduce [--colours N] [--dither]] [--alpha-threshold N] [--matte COLOUR]
+//                   [-o OUTPUT] SOURCE...
 #pragma once
 
 #include <ostream>

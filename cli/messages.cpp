@@ -68,12 +68,18 @@ bool WarnOfColoursLost(std::ostream& err, const std::string& source, const std::
     return true;
 }
 
+// A sprite's pixel is transparent or opaque: the user is told how many
+// pixels between the two kept their full colour, and which options decide
+// them otherwise.
 bool WarnOfPartlyTransparentPixels(std::ostream& err, const std::string& source, const std::string& target,
                                    std::uint64_t pixels) {
     if (pixels == 0) return false;
+    const bool one = pixels == 1;
     err << Printable(source)
         << ": warning: " << Counted(pixels, "partly transparent pixel", "partly transparent pixels")
-        << (pixels == 1 ? " keeps its" : " keep their") << " full colour in " << Printable(target) << "\n";
+        << (one ? " keeps its" : " keep their") << " full colour in " << Printable(target) << "; --matte COLOUR blends "
+        << (one ? "it" : "them") << ", --alpha-threshold N chooses where " << (one ? "it turns" : "they turn")
+        << " transparent\n";
     return true;
 }
 

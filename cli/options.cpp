@@ -19,21 +19,55 @@ const OptionSpec* FindOption(const std::string& argument) {
             if (comma == std::string::npos) break;
             at = comma + 2;
         }
+        if (option.alsoSpelled && argument == option.alsoSpelled) return &option;
     }
     return nullptr;
 }
 
-// A whole number from 1 to `most` written in at most three digits, or
-// nothing.
-std::optional<int> NumberUpTo(const std::string& value, int most) {
+// A number from `least` to `most` (at most three digits), or nothing for
+// anything else.
+std::optional<int> NumberAsked(const std::string& value, int least, int most) {
     if (value.empty() || value.size() > 3) return std::nullopt;
     int number = 0;
     for (const char c : value) {
         if (c < '0' || c > '9') return std::nullopt;
         number = number * 10 + (c - '0');
     }
-    if (number < 1 || number > most) return std::nullopt;
+    if (number < least || number > most) return std::nullopt;
     return number;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The colour of --matte into `rule`: "rrggbb" or "#rrggbb" in hexadecimal
+// (the first needs no quotes in a shell, where "#" may start a comment),
+// or one of the few names whose colour no one doubts. False for anything
+// else.
+bool MatteAsked(const std::string& value, AlphaRule& rule) {
+    std::uint8_t rgb[3] = {};
+    if (value == "black" || value == "white") {
+        const std::uint8_t level = value == "black" ? 0 : 0xFF;
+        rgb[0] = rgb[1] = rgb[2] = level;
+    } else {
+        const std::size_t start = value.size() == 7 && value[0] == '#' ? 1 : 0;
+        if (value.size() - start != 6) return false;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const int high = HexDigit(value[start + 2 * i]);
+            const int low = HexDigit(value[start + 2 * i + 1]);
+            if (high < 0 || low < 0) return false;
+            rgb[i] = static_cast<std::uint8_t>(high * 16 + low);
+        }
+    }
+    rule.blend = true;
+    rule.matteRed = rgb[0];
+    rule.matteGreen = rgb[1];
+    rule.matteBlue = rgb[2];
+    return true;
 }
 
 ParsedArguments Usage(const std::string& problem) {
@@ -79,10 +113,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         if (workersAttached) {
             value = argument.substr(2);
         } else if (option->value) {
-            const std::string what = option->id == OptionId::kOutput    ? "an output file"
-                                     : option->id == OptionId::kColours ? "a number of colours"
-                                     : option->id == OptionId::kWorkers ? "a number of sources at once"
-                                                                        : "a folder";
+            const std::string what = option->id == OptionId::kOutput           ? "an output file"
+                                     : option->id == OptionId::kColours        ? "a number of colours"
+                                     : option->id == OptionId::kAlphaThreshold ? "an alpha value"
+                                     : option->id == OptionId::kMatte          ? "a colour"
+                                     : option->id == OptionId::kWorkers        ? "a number of sources at once"
+                                                                               : "a folder";
             if (i + 1 == arguments.size()) return Usage(argument + " needs " + what);
             value = arguments[++i];
             if (value.empty()) return Usage(argument + " needs " + what + ", not an empty name");
@@ -100,17 +136,33 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 break;
             case OptionId::kColours: {
                 options.reduce = true;
-                const std::optional<int> colours = NumberUpTo(value, kFreePlaces);
+                const std::optional<int> colours = NumberAsked(value, 1, kFreePlaces);
                 if (!colours) {
-                    return Usage("--colours needs a number from 1 to " + std::to_string(kFreePlaces) + ", not " +
+                    return Usage(argument + " needs a number from 1 to " + std::to_string(kFreePlaces) + ", not " +
                                  Printable(value));
                 }
                 options.reduction.colours = *colours;
                 break;
             }
+            case OptionId::kAlphaThreshold: {
+                const std::optional<int> threshold = NumberAsked(value, kPlainAlphaThreshold, 255);
+                if (!threshold) return Usage("--alpha-threshold needs a number from 1 to 255, not " + Printable(value));
+                if (!options.alpha) options.alpha.emplace();
+                options.alpha->threshold = static_cast<std::uint8_t>(*threshold);
+                break;
+            }
+            case OptionId::kMatte: {
+                AlphaRule rule = options.alpha.value_or(AlphaRule{});
+                if (!MatteAsked(value, rule)) {
+                    return Usage("--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not " +
+                                 Printable(value));
+                }
+                options.alpha = rule;
+                break;
+            }
             case OptionId::kInfo: options.info = true; break;
             case OptionId::kWorkers: {
-                const std::optional<int> workers = NumberUpTo(value, static_cast<int>(kMostWorkers));
+                const std::optional<int> workers = NumberAsked(value, 1, static_cast<int>(kMostWorkers));
                 if (!workers) {
                     return Usage("-j needs a number from 1 to " + std::to_string(kMostWorkers) + ", not " +
                                  Printable(value));
@@ -132,10 +184,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     if (options.output && options.outputDir) return Usage("-o and -d do not go together");
     if (options.strict && options.reduce) return Usage("--strict and --reduce do not go together");
     if (options.strict && options.frames) return Usage("--strict and --frames do not go together");
+    // The window's bitmaps have no alpha: under --strict these could only
+    // seem to do something.
+    if (options.strict && options.alpha) {
+        return Usage(std::string("--strict and ") + (options.alpha->blend ? "--matte" : "--alpha-threshold") +
+                     " do not go together");
+    }
     if (options.info &&
         (options.output || options.outputDir || options.strict || options.reduce || options.force || options.frames)) {
         return Usage("--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce");
     }
+    if (options.info && options.alpha)
+        return Usage("--info reads sprites and takes neither --alpha-threshold nor --matte");
     return parsed;
 }
 

@@ -20,6 +20,8 @@ enum class OptionId {
     kReduce,
     kColours,
     kDither,
+    kAlphaThreshold,
+    kMatte,
     kInfo,
     kWorkers,
     kHelp,
@@ -31,6 +33,9 @@ struct OptionSpec {
     const char* names;    // as the help shows them
     const char* value;    // the value's name, or nullptr for a switch
     const char* meaning;  // lines of the help, "\n" between them
+    // Another spelling the parser takes too, which the meaning mentions,
+    // or nullptr.
+    const char* alsoSpelled = nullptr;
 };
 
 // Every option, once: the parser takes them from here and the help lists
@@ -56,10 +61,17 @@ inline constexpr OptionSpec kOptions[] = {
      "pixel takes the nearest) instead of showing the others pure green; a picture whose colours fit converts "
      "exactly as without it"},
     {OptionId::kColours, "--colours", "N",
-     "as --reduce, into at most N places (1 to 253) besides pure green and black"},
+     "as --reduce, into at most N places (1 to 253) besides pure green and black; --colors N too", "--colors"},
     {OptionId::kDither, "--dither", nullptr,
      "as --reduce, and spread each pixel's error over its neighbours (Floyd-Steinberg); transparent pixels stay "
      "transparent and pass no error on"},
+    {OptionId::kAlphaThreshold, "--alpha-threshold", "N",
+     "pixels of alpha below N (1 to 255) become transparent, the others opaque; without it only alpha 0 is "
+     "transparent (N is 1)"},
+    {OptionId::kMatte, "--matte", "COLOUR",
+     "blend the pixels that are neither transparent nor opaque over COLOUR (rrggbb or #rrggbb in hexadecimal, "
+     "black or white), as a picture flattened onto a background; alpha 0, or below --alpha-threshold, stays "
+     "transparent. Without it they keep their full colour"},
     {OptionId::kInfo, "--info", nullptr,
      "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
      "palette index its pixels use, with the colour and the number of pixels"},
@@ -85,6 +97,10 @@ struct Options {
     // All the sources make one sprite.
     bool frames = false;
     ReductionOptions reduction;
+    // What becomes of pixels with alpha, when --alpha-threshold or --matte
+    // says; without a word of the user's, the plain rule, and a warning of
+    // the partly transparent pixels that keep their colour.
+    std::optional<AlphaRule> alpha;
     bool info = false;
     // How many sources convert at once; unset: one for each core.
     std::optional<unsigned> workers;

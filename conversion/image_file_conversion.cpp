@@ -25,27 +25,40 @@ bool IsGifFile(RawFile& source) {
     return IsGifSignature(signature);
 }
 
+// The sprite of every frame of the GIF at `path`.
+SpritePlan GifPlan(const std::string& path, const AlphaRule& alpha) {
+    SpritePlan plan = PlanFromPictures({path});
+    plan.alpha = alpha;
+    return plan;
+}
+
 }  // namespace
 
 ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
                                    const ReplacePermit& permit) {
+    return ConvertImageFile(sourcePath, outputPath, permit, AlphaRule{});
+}
+
+ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
+                                   const ReplacePermit& permit, const AlphaRule& alpha) {
     RawFile source = RawFile::OpenForReading(sourcePath);
     if (IsGifFile(source)) {
         source.Close();
-        return BuildSprite(PlanFromPictures({sourcePath}), outputPath, nullptr, permit);
+        return BuildSprite(GifPlan(sourcePath, alpha), outputPath, nullptr, permit);
     }
-    const std::unique_ptr<PixelRows> rows = OpenImage(source);
+    const std::unique_ptr<PixelRows> rows = OpenImage(source, alpha);
     return ConvertToFile(*rows, source, outputPath, permit);
 }
 
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
-                                          const ReductionOptions& options, const ReplacePermit& permit) {
+                                          const ReductionOptions& options, const ReplacePermit& permit,
+                                          const AlphaRule& alpha) {
     RawFile source = RawFile::OpenForReading(sourcePath);
     if (IsGifFile(source)) {
         source.Close();
-        return BuildSprite(PlanFromPictures({sourcePath}), outputPath, &options, permit);
+        return BuildSprite(GifPlan(sourcePath, alpha), outputPath, &options, permit);
     }
-    const std::unique_ptr<PixelRows> rows = OpenImage(source);
+    const std::unique_ptr<PixelRows> rows = OpenImage(source, alpha);
     const GatheredPicture picture(*rows);
     if (picture.FitsIn(options.colours)) {
         GatheredRows exact(picture);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "conversion/core/alpha_rule.h"
 #include "conversion/output_file.h"
 #include "conversion/reduce/reduction_options.h"
 
@@ -14,16 +15,24 @@ namespace vorlent {
 // ConvertBitmapFile's promises: the older output stays until the new one is
 // complete, nothing is left behind by a failure, the source is only read,
 // and a failure on the output's side names the output. An existing file at
-// the output's name is replaced only as `permit` allows.
+// the output's name is replaced only as `permit` allows. Pixels with alpha
+// are decided by the plain rule (alpha_rule.h): alpha 0 is transparent,
+// every other pixel keeps its colour.
 ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
                                    const ReplacePermit& permit = ReplacePermit::AnyFile());
+
+// As ConvertImageFile, its pixels with alpha decided by `alpha`.
+ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::string& outputPath,
+                                   const ReplacePermit& permit, const AlphaRule& alpha);
 
 // As ConvertImageFile, but a picture of more colours than `options` leaves
 // places for has them reduced (reduce/reduced_conversion.h) instead of
 // showing pure green. Everything that could fail, reading and the choice of colours, is
 // done before the output is created, so a failure leaves the older output.
+// The colours are chosen from the pixels as `alpha` decides them.
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
                                           const ReductionOptions& options,
-                                          const ReplacePermit& permit = ReplacePermit::AnyFile());
+                                          const ReplacePermit& permit = ReplacePermit::AnyFile(),
+                                          const AlphaRule& alpha = AlphaRule{});
 
 }  // namespace vorlent

@@ -152,6 +152,29 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"-j", "0", "a.bmp"}, "-j needs a number from 1 to 63, not 0"},
         {{"--jobs", "64", "a.bmp"}, "-j needs a number from 1 to 63, not 64"},
         {{"-jx", "a.bmp"}, "-j needs a number from 1 to 63, not x"},
+        {{"--colors", "254", "a.bmp"}, "--colors needs a number from 1 to 253, not 254"},
+        {{"--alpha-threshold"}, "--alpha-threshold needs an alpha value"},
+        {{"--alpha-threshold", "", "a.png"}, "--alpha-threshold needs an alpha value, not an empty name"},
+        {{"--alpha-threshold", "0", "a.png"}, "--alpha-threshold needs a number from 1 to 255, not 0"},
+        {{"--alpha-threshold", "256", "a.png"}, "--alpha-threshold needs a number from 1 to 255, not 256"},
+        {{"--alpha-threshold", "0128", "a.png"}, "--alpha-threshold needs a number from 1 to 255, not 0128"},
+        {{"--alpha-threshold", "50%", "a.png"}, "--alpha-threshold needs a number from 1 to 255, not 50%"},
+        {{"--alpha-threshold", "0.5", "a.png"}, "--alpha-threshold needs a number from 1 to 255, not 0.5"},
+        {{"--matte"}, "--matte needs a colour"},
+        {{"--matte", "fff", "a.png"},
+         "--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not fff"},
+        {{"--matte", "#12345g", "a.png"},
+         "--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not #12345g"},
+        {{"--matte", "##123456", "a.png"},
+         "--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not ##123456"},
+        {{"--matte", "0x123456", "a.png"},
+         "--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not 0x123456"},
+        {{"--matte", "Black", "a.png"},
+         "--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not Black"},
+        {{"--strict", "--matte", "white", "a.bmp"}, "--strict and --matte do not go together"},
+        {{"--alpha-threshold", "9", "--strict", "a.bmp"}, "--strict and --alpha-threshold do not go together"},
+        {{"--info", "--alpha-threshold", "9", "a.bam"},
+         "--info reads sprites and takes neither --alpha-threshold nor --matte"},
     };
     for (const Case& c : cases) {
         const CliRun run = Convert(c.arguments);
@@ -167,7 +190,8 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         const CliRun help = Convert({asked});
         EXPECT_EQ(help.status, kExitConverted) << asked;
         for (const char* shown : {"-o OUTPUT", "-d, --output-dir FOLDER", "--strict", "--reduce", "--colours N",
-                                  "--dither", "--info", "--frames", "--version", "Exit status", "253 places"}) {
+                                  "--colors N", "--dither", "--alpha-threshold N", "--matte COLOUR", "--info",
+                                  "--frames", "--version", "Exit status", "253 places"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << asked << " does not show " << shown;
         }
     }
@@ -399,7 +423,8 @@ TEST(CommandLine, PartlyTransparentPixelsAreReported) {
     const CliRun run = Convert({source});
     EXPECT_EQ(run.status, kExitConverted);
     EXPECT_EQ(run.err, source + ": warning: 1 partly transparent pixel keeps its full colour in " +
-                           folder.File("half.bam") + "\n");
+                           folder.File("half.bam") +
+                           "; --matte COLOUR blends it, --alpha-threshold N chooses where it turns transparent\n");
 }
 
 // With --strict, the window's rules: a 24-bit bitmap converts as without it,

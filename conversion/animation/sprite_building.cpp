@@ -21,12 +21,12 @@ namespace {
 
 using FrameTaker = std::function<void(PixelRows* rows, const PlannedFrame& planned)>;
 
-// Reads one planned picture's frames and hands each to `take`; a failure
-// names the picture.
-void TakePictureFrames(const PlannedFrame& planned, const FrameTaker& take) {
+// Reads one planned picture's frames, their alpha decided by `alpha`, and
+// hands each to `take`; a failure names the picture.
+void TakePictureFrames(const PlannedFrame& planned, const AlphaRule& alpha, const FrameTaker& take) {
     try {
         RawFile file = RawFile::OpenForReading(planned.picture);
-        const std::unique_ptr<FrameSequence> frames = OpenFrames(file);
+        const std::unique_ptr<FrameSequence> frames = OpenFrames(file, alpha);
         for (PixelRows* rows = frames->NextFrame(); rows; rows = planned.everyFrame ? frames->NextFrame() : nullptr) {
             if (planned.area) {
                 if (!AreaFits(*planned.area, rows->Frame())) {
@@ -52,7 +52,7 @@ void ForEachFrame(const SpritePlan& plan, const FrameTaker& take) {
         if (planned.picture.empty()) {
             take(nullptr, planned);
         } else {
-            TakePictureFrames(planned, take);
+            TakePictureFrames(planned, plan.alpha, take);
         }
     }
 }

@@ -18,6 +18,7 @@
 
 #include "conversion/animation/animation_file.h"
 #include "conversion/animation/picture_area.h"
+#include "conversion/core/alpha_rule.h"
 #include "conversion/core/pixel_conversion.h"
 #include "conversion/reduce/reduction_options.h"
 #include "platform/replacement_file.h"
@@ -45,6 +46,8 @@ struct SpritePlan {
     // The file the run was asked to convert (the description, or the first
     // picture): the output is never written over it.
     std::string anchor;
+    // What becomes of the pictures' pixels with alpha, every picture alike.
+    AlphaRule alpha;
 };
 
 // The plan of a sprite whose frames are `pictures`, each picture's frames

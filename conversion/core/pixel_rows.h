@@ -1,6 +1,6 @@
 // Every source the conversion reads, whatever its format, as one shape: rows
 // of pixels in the order the file stores them, each pixel three bytes (blue,
-// green, red) with the transparency rule already applied. The one loop of
+// green, red) with the alpha already decided (alpha_rule.h). The one loop of
 // the conversion (pixel_conversion.h) takes rows from here.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion/core/alpha_rule.h"
 #include "conversion/core/frame_size.h"
-#include "conversion/core/pure_green.h"
 
 namespace vorlent {
 
@@ -45,8 +45,9 @@ public:
     virtual RowBlock NextRows(std::size_t most) = 0;
     // Pixels whose alpha was neither 0 nor full, among the rows handed out.
     virtual std::uint64_t PartlyTransparentPixels() const { return 0; }
-    // Pixels whose alpha was 0 (handed out as pure green), among the rows
-    // handed out: every other pure green pixel was pure green in the source.
+    // Pixels whose alpha made them transparent (handed out as pure green),
+    // among the rows handed out: every other pure green pixel is opaque pure
+    // green, the source's own or blended to it (alpha_rule.h).
     virtual std::uint64_t TransparentPixels() const { return 0; }
     // Where the source's own palette is laid out as the colour table is
     // (the transparent pure green first, black next: a picture taken from a
@@ -62,19 +63,13 @@ protected:
     PixelRows& operator=(const PixelRows&) = default;
 };
 
-// The transparency rule, for sources with alpha: alpha 0 becomes pure green,
-// the table's first colour; alpha 1 to 254 keeps its colour. Returns 1 for
-// such a partly transparent pixel, for the caller to count (in a local
-// counter: one that a store through `triple` might change would be reloaded
-// at every pixel). Without branches, which alpha that changes from pixel to
-// pixel would mispredict.
+// The plain rule (alpha_rule.h), for sources whose pixels are either
+// transparent or opaque: alpha 0 becomes pure green, the table's first
+// colour; any other alpha keeps its colour. Returns 1 for a pixel whose
+// alpha is neither 0 nor full, as StoreDecided does.
 inline std::uint32_t StoreTriple(std::uint8_t* triple, std::uint8_t blue, std::uint8_t green, std::uint8_t red,
                                  std::uint8_t alpha) {
-    const bool transparent = alpha == 0;
-    triple[0] = transparent ? kPureGreenBlue : blue;
-    triple[1] = transparent ? kPureGreenGreen : green;
-    triple[2] = transparent ? kPureGreenRed : red;
-    return static_cast<std::uint32_t>(!transparent) & static_cast<std::uint32_t>(alpha != 0xFF);
+    return StoreDecided(triple, blue, green, red, alpha, AlphaRule{});
 }
 
 }  // namespace vorlent

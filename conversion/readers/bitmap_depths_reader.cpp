@@ -90,6 +90,7 @@ public:
 
     std::array<Channel, 4> channels;  // red, green, blue, alpha
     bool hasAlpha = false;
+    AlphaRule alphaRule;
     std::vector<std::uint8_t> palette;  // blue, green, red, unused per entry
 
     FrameSize Frame() const override { return frame_; }
@@ -138,6 +139,8 @@ private:
             }
             return;
         }
+        // A copy of its own, which no store through `out` can change.
+        const AlphaRule rule = alphaRule;
         std::uint64_t partly = 0;
         std::uint64_t transparent = 0;
         if (bitsPerPixel_ == 32 && IsPlainBgr()) {
@@ -147,15 +150,17 @@ private:
             std::size_t x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             // Where the machine's words are little-endian, as the file's are,
-            // a word is loaded and stored whole.
-            for (; width - x >= 4; x += 4, out += 12, row += 16) {
+            // a word is loaded and stored whole. A blend takes each byte on
+            // its own, below.
+            for (; !rule.blend && width - x >= 4; x += 4, out += 12, row += 16) {
                 std::uint32_t p[4];
                 std::memcpy(p, row, sizeof p);
                 for (std::uint32_t& pixel : p) {
                     const std::uint32_t alpha = hasAlpha ? pixel >> 24 : 0xFF;
                     partly += static_cast<std::uint32_t>(alpha != 0) & static_cast<std::uint32_t>(alpha != 0xFF);
-                    transparent += static_cast<std::uint32_t>(alpha == 0);
-                    pixel = alpha == 0 ? 0x00FF00u : pixel;  // pure green: blue and red 0
+                    const bool madeTransparent = alpha < rule.threshold;
+                    transparent += static_cast<std::uint32_t>(madeTransparent);
+                    pixel = madeTransparent ? 0x00FF00u : pixel;  // pure green: blue and red 0
                 }
                 // Word by word: stored as one piece, the three words would go
                 // through memory, and a load across two of them stalls.
@@ -169,15 +174,16 @@ private:
 #endif
             for (; x < width; ++x, out += 3, row += 4) {
                 const std::uint8_t alpha = hasAlpha ? row[3] : 0xFF;
-                partly += StoreTriple(out, row[0], row[1], row[2], alpha);
-                transparent += static_cast<std::uint32_t>(alpha == 0);
+                partly += StoreDecided(out, row[0], row[1], row[2], alpha, rule);
+                transparent += static_cast<std::uint32_t>(rule.MakesTransparent(alpha));
             }
         } else {
             for (std::size_t x = 0; x < width; ++x, out += 3) {
                 const std::uint32_t pixel = bitsPerPixel_ == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
                 const std::uint8_t alpha = hasAlpha ? channels[3].Of(pixel) : 0xFF;
-                partly += StoreTriple(out, channels[2].Of(pixel), channels[1].Of(pixel), channels[0].Of(pixel), alpha);
-                transparent += static_cast<std::uint32_t>(alpha == 0);
+                partly +=
+                    StoreDecided(out, channels[2].Of(pixel), channels[1].Of(pixel), channels[0].Of(pixel), alpha, rule);
+                transparent += static_cast<std::uint32_t>(rule.MakesTransparent(alpha));
             }
         }
         partlyTransparent_ += partly;
@@ -206,7 +212,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeader& header) {
+std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeader& header, const AlphaRule& alpha) {
     // The OS/2 header of 12 bytes and its version of 64 are not read.
     if (!IsKnownInfoHeader(header.infoHeaderSize)) {
         Unsupported("an information header of " + std::to_string(header.infoHeaderSize) + " bytes");
@@ -284,6 +290,7 @@ std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeade
     auto rows = std::make_unique<DepthBitmapRows>(source, frame, bitsPerPixel);
     rows->channels = channels;
     rows->hasAlpha = masked && masks[3] != 0;
+    rows->alphaRule = alpha;
     rows->palette = std::move(palette);
     return rows;
 }

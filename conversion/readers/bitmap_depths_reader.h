@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "conversion/core/alpha_rule.h"
 #include "conversion/core/image_errors.h"
 #include "conversion/core/pixel_rows.h"
 #include "conversion/readers/bitmap24_reader.h"
@@ -30,8 +31,9 @@ namespace vorlent {
 // positions it at the pixels. A bitmap of a kind named above gives its
 // rows; others raise EUnreadableImage, a width or height outside 1 to 65535
 // ERangeError, a cut-off file code 100 (the last row's padding may be
-// missing, as in the 24-bit reader). Its memory does not grow with the
+// missing, as in the 24-bit reader). Pixels with alpha (16 and 32 bits with
+// an alpha mask) are decided by `alpha`. Its memory does not grow with the
 // image. `source` must outlive the rows.
-std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeader& header);
+std::unique_ptr<PixelRows> OpenDepthBitmap(ByteSource& source, const BitmapHeader& header, const AlphaRule& alpha);
 
 }  // namespace vorlent

@@ -136,8 +136,8 @@ private:
 
 class PngRows : public PixelRows {
 public:
-    explicit PngRows(ByteSource& source)
-        : source_(source), watch_(CheckHeaderChunk(source)), context_(CreateSpngContext(0)) {
+    PngRows(ByteSource& source, const AlphaRule& alpha)
+        : source_(source), watch_(CheckHeaderChunk(source)), context_(CreateSpngContext(0)), alpha_(alpha) {
         spng_ctx* ctx = context_.get();
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
@@ -276,12 +276,14 @@ private:
 
     void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
         const std::size_t width = frame_.width;
+        // A copy of its own, which no store through `out` can change.
+        const AlphaRule alpha = alpha_;
         std::uint64_t partly = 0;
         std::uint64_t transparent = 0;
         if (!paletted_) {
             for (std::size_t x = 0; x < width; ++x, out += 3, row += 4) {
-                partly += StoreTriple(out, row[2], row[1], row[0], row[3]);
-                transparent += static_cast<std::uint32_t>(row[3] == 0);
+                partly += StoreDecided(out, row[2], row[1], row[0], row[3], alpha);
+                transparent += static_cast<std::uint32_t>(alpha.MakesTransparent(row[3]));
             }
         } else {
             const std::uint32_t valueMask = (1u << depth_) - 1;
@@ -291,8 +293,8 @@ private:
                 const std::uint32_t index = (row[bit / 8] >> (8 - depth_ - bit % 8)) & valueMask;
                 if (index >= entries_) RaiseDamaged(ImageProblem::kDamagedPng);
                 const std::uint8_t* entry = palette_ + 4 * index;
-                partly += StoreTriple(out, entry[0], entry[1], entry[2], entry[3]);
-                transparent += static_cast<std::uint32_t>(entry[3] == 0);
+                partly += StoreDecided(out, entry[0], entry[1], entry[2], entry[3], alpha);
+                transparent += static_cast<std::uint32_t>(alpha.MakesTransparent(entry[3]));
             }
         }
         partlyTransparent_ += partly;
@@ -303,6 +305,7 @@ private:
     ChunkWatch watch_;
     SpngContext context_;
     SpngCarrier carrier_;
+    AlphaRule alpha_;
     FrameSize frame_;
     std::uint32_t depth_ = 0;
     bool paletted_ = false;
@@ -322,8 +325,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PixelRows> OpenPng(ByteSource& source) {
-    return std::make_unique<PngRows>(source);
+std::unique_ptr<PixelRows> OpenPng(ByteSource& source, const AlphaRule& alpha) {
+    return std::make_unique<PngRows>(source, alpha);
 }
 
 }  // namespace vorlent

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "conversion/core/alpha_rule.h"
 #include "conversion/core/image_errors.h"
 #include "conversion/core/pixel_rows.h"
 #include "platform/byte_source.h"
@@ -34,7 +35,8 @@ constexpr std::uint64_t kMaxInterlacedPixels = std::uint64_t{1} << 24;
 // damaged one EUnreadableImage, a width or height outside 1 to 65535
 // ERangeError, and an interlaced one with more than kMaxInterlacedPixels
 // pixels EUnreadableImage (kInterlacedTooLarge), before its data is read.
-// Data after IEND is not read. `source` must outlive the rows.
-std::unique_ptr<PixelRows> OpenPng(ByteSource& source);
+// Data after IEND is not read. Pixels with alpha (RGBA, grey with alpha, a
+// palette with tRNS) are decided by `alpha`. `source` must outlive the rows.
+std::unique_ptr<PixelRows> OpenPng(ByteSource& source, const AlphaRule& alpha);
 
 }  // namespace vorlent

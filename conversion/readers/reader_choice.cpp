@@ -56,7 +56,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
+std::unique_ptr<PixelRows> OpenImage(ByteSource& source, const AlphaRule& alpha) {
     std::uint8_t header[kBitmapHeaderSize];
     ReadSignature(source, header, 2);
     if (header[0] == 'B' && header[1] == 'M') {
@@ -67,7 +67,7 @@ std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
         } catch (const EInOutError& error) {
             if (error.Code() != io_code::kReadBeyondEnd) throw;
         }
-        if (!streamed) return OpenDepthBitmap(source, ReadBitmapFields(header));
+        if (!streamed) return OpenDepthBitmap(source, ReadBitmapFields(header), alpha);
         source.Seek(0);
         return std::make_unique<WindowBitmapRows>(source);
     }
@@ -75,10 +75,10 @@ std::unique_ptr<PixelRows> OpenImage(ByteSource& source) {
     if (std::memcmp(header, kPngSignature, kPngSignatureSize) != 0)
         throw EUnreadableImage(ImageProblem::kUnknownFormat);
     source.Seek(0);
-    return OpenPng(source);
+    return OpenPng(source, alpha);
 }
 
-std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source) {
+std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source, const AlphaRule& alpha) {
     std::uint8_t signature[kGifSignatureSize];
     bool gif = false;
     try {
@@ -90,7 +90,7 @@ std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source) {
     }
     source.Seek(0);
     if (gif) return OpenGif(source);
-    return std::make_unique<OneFrame>(OpenImage(source));
+    return std::make_unique<OneFrame>(OpenImage(source, alpha));
 }
 
 }  // namespace vorlent

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "conversion/core/alpha_rule.h"
 #include "conversion/core/frame_sequence.h"
 #include "conversion/core/image_errors.h"
 #include "conversion/core/pixel_rows.h"
@@ -20,13 +21,16 @@ namespace vorlent {
 // else raises EUnreadableImage. A GIF is refused here like any other
 // format it does not name (kUnknownFormat): one picture of one frame is
 // what the converter of single pictures makes, and a GIF is read as frames
-// through OpenFrames only. `source` must outlive the rows.
-std::unique_ptr<PixelRows> OpenImage(ByteSource& source);
+// through OpenFrames only. Pixels with alpha are decided by `alpha`
+// (alpha_rule.h). `source` must outlive the rows.
+std::unique_ptr<PixelRows> OpenImage(ByteSource& source, const AlphaRule& alpha = AlphaRule{});
 
 // Opens the picture at the start of `source` as frames: a GIF (GIF87a or
 // GIF89a) as each of its images (gif_reader.h), anything else as OpenImage
-// opens it, a sequence of that one frame, with OpenImage's failures.
-// `source` must outlive the sequence.
-std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source);
+// opens it, a sequence of that one frame, with OpenImage's failures. A
+// GIF's pixels are transparent or opaque, which every rule of `alpha`
+// keeps as they are; the other pictures' are decided by it. `source` must
+// outlive the sequence.
+std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source, const AlphaRule& alpha = AlphaRule{});
 
 }  // namespace vorlent
