@@ -105,6 +105,7 @@ void ReplacementFile::Commit() {
     }
     // Closed before the file takes the target's place, so that a failure
     // to close is reported while the older output is still there.
+    ForgetDescriptor();
     file_.Close();
     {
         // The temporary name is moved and forgotten as one step for the
@@ -148,6 +149,15 @@ bool ReplacementFile::TryClaim(const std::string& name) {
     return true;
 }
 
+// Before the file is closed: the interrupt handler, which may run on
+// another thread while this one goes on, must not close a descriptor that
+// may by then stand for another file.
+void ReplacementFile::ForgetDescriptor() noexcept {
+    if (claimedName_.empty()) return;
+    const steps::InterruptsHeld held;
+    steps::ForgetPendingDescriptor();
+}
+
 // A name that is taken only moves on to the next, so no number of files
 // left by earlier runs can use them all up.
 void ReplacementFile::ClaimTemporaryName() {
@@ -175,6 +185,7 @@ FileIdentity ReplacementFile::LookAtTarget() const {
 
 void ReplacementFile::Discard() noexcept {
     flush_.Stop();
+    ForgetDescriptor();
     // A file marked for deletion goes as it is closed.
     file_ = RawFile();
     if (!claimedName_.empty()) {

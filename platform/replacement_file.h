@@ -80,6 +80,7 @@ private:
     bool TryClaim(const std::string& name);
     void Placed() noexcept;
     void ClaimTemporaryName();
+    void ForgetDescriptor() noexcept;
     FileIdentity LookAtTarget() const;
     void Discard() noexcept;
 

@@ -150,5 +150,9 @@ public:
 // under a hidden name, which would keep its folder from going.
 void NotePending(const Folder& folder, const std::string& name, const RawFile& file);
 void ForgetPending();
+// The file noted is about to be closed, its name still to be removed: the
+// handler must not close its descriptor, whose number may soon stand for
+// another thread's file. Called while the interrupts are held.
+void ForgetPendingDescriptor();
 
 }  // namespace vorlent::replacement_steps

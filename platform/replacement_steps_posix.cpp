@@ -73,10 +73,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Removes the files of the folder `name` in `parent`, then the folder. Only
-// calls that are safe in a signal handler: it runs in the interrupt handler
-// too.
-void RemoveFolderWithFiles(int parent, const char* name) noexcept {
+// Removes the files of the folder `name` in `parent`, then the folder; true
+// once the folder is gone. Only calls that are safe in a signal handler: it
+// runs in the interrupt handler too.
+bool RemoveFolderWithFiles(int parent, const char* name) noexcept {
     const int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir >= 0) {
         alignas(8) char entries[4096];
@@ -93,7 +93,7 @@ void RemoveFolderWithFiles(int parent, const char* name) noexcept {
         }
         ::close(dir);
     }
-    (void)::unlinkat(parent, name, AT_REMOVEDIR);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 // Waits up to about two seconds for other threads' holds to end.
@@ -113,7 +113,18 @@ void OnInterrupt(int signal) {
             if (notes.descriptor >= 0) (void)::close(notes.descriptor);
             (void)::unlinkat(notes.folder, notes.name, 0);
         }
-        if (notes.parent >= 0) RemoveFolderWithFiles(notes.parent, notes.folderName);
+    }
+    // A file another thread is still writing stays open until its write
+    // ends, and a FUSE file system keeps it in its folder meanwhile under a
+    // hidden name: such a folder is tried again for a while.
+    for (int tries = 0; tries < 200; ++tries) {
+        bool left = false;
+        for (const PendingNotes& notes : pending) {
+            if (notes.parent >= 0 && !RemoveFolderWithFiles(notes.parent, notes.folderName)) left = true;
+        }
+        if (!left) break;
+        const struct timespec wait = {0, 5000000};
+        ::nanosleep(&wait, nullptr);
     }
     // End as the signal would have ended the process, so whoever started it
     // sees why.
@@ -327,7 +338,7 @@ bool TryMoveFolderNew(const Folder& folder, const std::string& from, const std::
 }
 
 void RemoveFolderQuietly(const Folder& folder, const std::string& name) noexcept {
-    RemoveFolderWithFiles(folder.descriptor, name.c_str());
+    (void)RemoveFolderWithFiles(folder.descriptor, name.c_str());
 }
 
 void NotePendingFolder(const Folder& folder, const std::string& name) {
@@ -430,6 +441,10 @@ void ForgetPending() {
     PendingNotes& notes = pending[slotOfThread];
     notes.folder = -1;
     notes.descriptor = -1;
+}
+
+void ForgetPendingDescriptor() {
+    pending[slotOfThread].descriptor = -1;
 }
 
 void UsePendingSlot(int slot) {

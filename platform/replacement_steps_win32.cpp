@@ -312,6 +312,9 @@ void ForgetPending() {
     pending[slotOfThread].path.clear();
 }
 
+// Files are removed by their name only.
+void ForgetPendingDescriptor() {}
+
 void UsePendingSlot(int slot) {
     slotOfThread = slot >= 0 && slot < kPendingSlots ? slot : 0;
 }

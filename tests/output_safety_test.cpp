@@ -581,8 +581,14 @@ TEST(OutputSafety, ABatchFlushesEachFileBeforeItsNameAndItsFolderOnceAtTheEnd) {
         lastNaming = std::max(lastNaming, naming);
         // An unnamed file is linked by its own descriptor: its last write
         // and a flush of it come before the link.
+        // (A named temporary file is renamed by its folder's descriptor:
+        // its flush before the rename is the single output's test's.)
         const int file = run.calls[naming].Descriptor(0);
-        if (file < 0 || run.calls[naming].DescriptorPath(0).rfind(outFolder, 0) != 0) continue;
+        const std::string filePath = run.calls[naming].DescriptorPath(0);
+        if (run.calls[naming].name != "linkat" || file < 0 || filePath == outFolder ||
+            filePath.rfind(outFolder, 0) != 0) {
+            continue;
+        }
         std::size_t lastWrite = run.calls.size();
         for (std::size_t n = naming; n-- > 0 && lastWrite == run.calls.size();) {
             if (test::WritesIn(run.calls[n], outFolder) && run.calls[n].Descriptor(0) == file) lastWrite = n;
