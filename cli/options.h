@@ -21,6 +21,7 @@ enum class OptionId {
     kColours,
     kDither,
     kInfo,
+    kVerbose,
     kWorkers,
     kHelp,
     kVersion
@@ -61,8 +62,10 @@ inline constexpr OptionSpec kOptions[] = {
      "as --reduce, and spread each pixel's error over its neighbours (Floyd-Steinberg); transparent pixels stay "
      "transparent and pass no error on"},
     {OptionId::kInfo, "--info", nullptr,
-     "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
-     "palette index its pixels use, with the colour and the number of pixels"},
+     "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and how "
+     "many colours its pixels use"},
+    {OptionId::kVerbose, "-v, --verbose", nullptr,
+     "with --info: list each palette index the pixels use, with the colour and the number of pixels"},
     {OptionId::kWorkers, "-j, --jobs", "N",
      "convert up to N sources at once (1 to 63), each on a thread of its own; without it one for each core the "
      "machine has. Outputs, messages, their order and the exit status are the same for every N"},
@@ -81,11 +84,16 @@ struct Options {
     std::vector<std::string> sources;
     bool strict = false;
     bool reduce = false;
+    // The first of --reduce, --colours and --dither the user typed, as
+    // typed, so that a message about the reduction names what they wrote.
+    std::string reduceNamedBy;
     bool force = false;
     // All the sources make one sprite.
     bool frames = false;
     ReductionOptions reduction;
     bool info = false;
+    // --info lists every colour.
+    bool verbose = false;
     // How many sources convert at once; unset: one for each core.
     std::optional<unsigned> workers;
 };
