@@ -35,6 +35,8 @@ struct RunTally {
     std::size_t converted = 0;
     std::size_t withWarnings = 0;
     std::size_t failed = 0;
+    // Sources named again, converted once.
+    std::size_t givenTwice = 0;
 };
 
 // What the options of a run say about its outputs.
@@ -43,6 +45,8 @@ struct RunSettings {
     std::optional<std::string> outputDir;
     bool strict = false;
     bool reduce = false;
+    // The option that asked for the reduction, as the user typed it.
+    std::string reduceNamedBy;
     bool force = false;
     ReductionOptions reduction;
     // Set when the user decided what becomes of pixels with alpha.
@@ -65,6 +69,9 @@ struct PlannedOutput {
     ReplacePermit permit;
     // Set when the source is refused before it is converted.
     std::optional<FailureReport> refused;
+    // Set, to that source's spelling, when an earlier source of the run is
+    // this very file: it converts once, there.
+    std::optional<std::string> givenBefore;
 };
 
 bool EndsWithPng(const std::string& path) {
@@ -171,11 +178,24 @@ std::vector<PlannedOutput> PlanOutputs(const std::vector<std::string>& sources, 
     const RunSources runSources(sources, identities);
     std::vector<PlannedOutput> plan;
     plan.reserve(sources.size());
+    // Each source by its identity, or its spelling where the system cannot
+    // tell (a missing file), to find one named twice.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> firstByIdentity;
+    std::map<std::string, std::size_t> firstBySpelling;
     for (std::size_t n = 0; n < sources.size(); ++n) {
         const std::string& source = sources[n];
         const SourceLook& look = looks[n];
         PlannedOutput planned;
         planned.source = source;
+        const std::size_t first =
+            look.identity.known
+                ? firstByIdentity.emplace(std::make_pair(look.identity.volume, look.identity.index), n).first->second
+                : firstBySpelling.emplace(source, n).first->second;
+        if (first != n) {
+            planned.givenBefore = sources[first];
+            plan.push_back(std::move(planned));
+            continue;
+        }
         if (look.folder) {
             planned.refused = Report(EInOutError(io_code::kIsAFolder));
             plan.push_back(std::move(planned));
@@ -291,7 +311,7 @@ std::vector<std::vector<std::size_t>> ChainsOf(const std::vector<PlannedOutput>&
     std::map<std::string, std::size_t> chainOfPlace;
     std::map<std::string, std::string> folderKeys;  // the key of each folder, by its spelling
     for (std::size_t n = 0; n < plan.size(); ++n) {
-        if (plan[n].refused) {
+        if (plan[n].refused || plan[n].givenBefore) {
             chains.push_back({n});
             continue;
         }
@@ -323,24 +343,29 @@ int ReportPictureConverted(const ConversionSummary& summary, const PlannedOutput
     return status;
 }
 
-// Takes a sprite apart into its pictures; warns of what has none.
-void ConvertSpriteSource(const PlannedOutput& planned, RunTally& tally, std::ostream& err) {
+// Takes a sprite apart into its pictures; warns of a frame that has none
+// (a sprite none of whose frames has one is refused).
+void ConvertSpriteSource(const PlannedOutput& planned, const RunSettings& settings, RunTally& tally,
+                         std::ostream& err) {
     const std::string& source = planned.source;
+    std::size_t emptyFrames = 0;
     if (planned.kind == PlannedOutput::Kind::kPicture) {
         ConvertSpriteToPng(source, planned.target);
-        return;
+    } else {
+        emptyFrames = ConvertSpriteToPictures(source, planned.target).emptyFrames;
     }
-    const SpritePictures pictures = ConvertSpriteToPictures(source, planned.target);
-    if (pictures.written.empty()) {
-        err << Printable(source) << ": warning: the sprite file has no frame with pixels; nothing written\n";
-        ++tally.withWarnings;
-    } else if (pictures.emptyFrames > 0) {
+    // Its pictures' colours are the sprite's palette: there is nothing to
+    // reduce, whatever the pictures of the same run are given.
+    if (settings.reduce) {
+        err << Printable(source) << ": warning: " << settings.reduceNamedBy
+            << " has no effect on a sprite file taken apart into pictures\n";
+    }
+    if (emptyFrames > 0) {
         err << Printable(source) << ": warning: "
-            << Counted(pictures.emptyFrames, "frame has no pixels and no picture",
-                       "frames have no pixels and no picture")
+            << Counted(emptyFrames, "frame has no pixels and no picture", "frames have no pixels and no picture")
             << " in " << Printable(planned.target) << "\n";
-        ++tally.withWarnings;
     }
+    if (settings.reduce || emptyFrames > 0) ++tally.withWarnings;
 }
 
 // Converts one source as planned, reporting on `err`; its status.
@@ -353,6 +378,14 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
         return kExitSomeFailed;
     };
     if (planned.refused) return failed(*planned.refused);
+    // As cp does: the source is converted once, where it was first named,
+    // and that conversion's status is the run's.
+    if (planned.givenBefore) {
+        err << Printable(source) << ": warning: the same source as " << Printable(*planned.givenBefore)
+            << ", given twice: skipped\n";
+        ++tally.givenTwice;
+        return kExitConverted;
+    }
     if (const std::optional<std::string> earlier = written.Find(planned.target)) {
         const EInOutError again(io_code::kWrittenThisRun, Printable(planned.target) + " was already written from " +
                                                               Printable(*earlier) + " in this run; not replaced");
@@ -370,7 +403,7 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
             return ReportPictureConverted(summary, planned, settings, tally, err);
         }
         if (planned.kind != PlannedOutput::Kind::kSprite) {
-            ConvertSpriteSource(planned, tally, err);
+            ConvertSpriteSource(planned, settings, tally, err);
             written.Remember(planned.target, source);
             ++tally.converted;
             return kExitConverted;
@@ -399,8 +432,9 @@ std::string OutputBesideSource(const std::string& sourcePath, const std::string&
     return WithExtension(sourcePath, extension, LeadingDot::kStartsExtension);
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   FileConverter convert) {
+namespace {
+
+int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FileConverter convert) {
     const ParsedArguments parsed = ParseArguments(arguments);
     switch (parsed.kind) {
         case ParsedArguments::Kind::kUsageError: return UsageError(err, parsed.problem);
@@ -410,7 +444,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     const Options& options = parsed.options;
     const std::vector<std::string>& sources = options.sources;
-    if (options.info) return DescribeSprites(sources, out, err);
+    if (options.info) {
+        return DescribeSprites(sources, options.verbose ? InfoDetail::kEveryColour : InfoDetail::kShort, out, err);
+    }
     std::optional<std::string> output = options.output;
     std::optional<std::string> outputDir = options.outputDir;
     // An existing folder named by -o is where the outputs go, as with -d.
@@ -419,12 +455,17 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         output.reset();
     }
     if (output && sources.size() > 1 && !options.frames) return UsageError(err, "-o allows one source only");
+    // Not a failure of each source in turn: no source could go anywhere.
+    if (outputDir && IdentityOfPath(*outputDir).known && !DirectoryExists(*outputDir)) {
+        return UsageError(err, "-d names a file, not a folder: " + Printable(*outputDir));
+    }
 
     RunSettings settings;
     settings.output = output;
     settings.outputDir = outputDir;
     settings.strict = options.strict;
     settings.reduce = options.reduce;
+    settings.reduceNamedBy = options.reduceNamedBy;
     settings.force = options.force;
     settings.reduction = options.reduction;
     settings.alpha = options.alpha;
@@ -451,6 +492,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         tally.converted += tallies[n].converted;
         tally.withWarnings += tallies[n].withWarnings;
         tally.failed += tallies[n].failed;
+        tally.givenTwice += tallies[n].givenTwice;
         // A failure outweighs lost colours, whichever comes first.
         const int sourceStatus = statuses[n];
         if (sourceStatus == kExitSomeFailed || (sourceStatus == kExitColoursLost && status == kExitConverted)) {
@@ -461,8 +503,25 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     foldersAtEnd.reset();
     if (plan.size() > 1) {
         out << "vorlent-convert: " << Counted(sources.size(), "source", "sources") << ": " << tally.converted
-            << " converted (" << tally.withWarnings << " with warnings), " << tally.failed << " failed\n"
-            << std::flush;
+            << " converted (" << tally.withWarnings << " with warnings), " << tally.failed << " failed";
+        if (tally.givenTwice > 0) out << ", " << tally.givenTwice << " given twice";
+        out << "\n";
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   FileConverter convert) {
+    const int status = Run(arguments, out, err, convert);
+    // A summary or a warning that never arrived leaves the user without
+    // what the run had to say: that is no success.
+    out.flush();
+    err.flush();
+    if ((status == kExitConverted || status == kExitColoursLost) && (!out || !err)) {
+        if (!out) err << "vorlent-convert: cannot write to standard output\n" << std::flush;
+        return kExitSomeFailed;
     }
     return status;
 }

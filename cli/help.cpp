@@ -12,7 +12,7 @@ const char kSynopsis[] =
     "Usage: vorlent-convert [--strict | --reduce [--colours N] [--dither]]\n"
     "                       [--alpha-threshold N] [--matte COLOUR]\n"
     "                       [-o OUTPUT | -d FOLDER] SOURCE...\n"
-    "       vorlent-convert --info SPRITE...\n"
+    "       vorlent-convert --info [-v] SPRITE...\n"
     "\n"
     "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
     "cycle, a colour table of 256 places with the picture's exact colours: place 0\n"
@@ -55,8 +55,9 @@ const char kDetails[] =
     "or --matte decides them.\n"
     "\n"
     "Exit status: 0 when every source converted with all its colours, 3 when\n"
-    "every source converted but some lost colours to place 0, 1 when any failed,\n"
-    "2 for a usage error.\n";
+    "every source converted but some lost colours to place 0, 1 when any failed\n"
+    "(a sprite without a frame that has pixels makes nothing, and fails) or a\n"
+    "message could not be written, 2 for a usage error.\n";
 
 }  // namespace
 

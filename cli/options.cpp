@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <set>
+
 #include "cli/batch_workers.h"
 #include "cli/messages.h"
 
@@ -77,6 +79,12 @@ ParsedArguments Usage(const std::string& problem) {
     return parsed;
 }
 
+// The name an option goes by in messages: the first the help shows.
+std::string ShortName(const OptionSpec& option) {
+    const std::string names = option.names;
+    return names.substr(0, names.find(", "));
+}
+
 ParsedArguments Request(ParsedArguments::Kind kind) {
     ParsedArguments parsed;
     parsed.kind = kind;
@@ -89,6 +97,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     Options& options = parsed.options;
     bool optionsEnded = false;
+    // An option that takes a value holds one: a second would silently
+    // overrule the first. A switch given twice asks for nothing new.
+    std::set<OptionId> valuesGiven;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
 #ifdef _WIN32
@@ -123,6 +134,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             value = arguments[++i];
             if (value.empty()) return Usage(argument + " needs " + what + ", not an empty name");
         }
+        if (option->value && !valuesGiven.insert(option->id).second) return Usage(ShortName(*option) + " given twice");
+        const bool reducing =
+            option->id == OptionId::kReduce || option->id == OptionId::kColours || option->id == OptionId::kDither;
+        if (reducing && options.reduceNamedBy.empty()) options.reduceNamedBy = argument;
         switch (option->id) {
             case OptionId::kHelp: return Request(ParsedArguments::Kind::kHelp);
             case OptionId::kVersion: return Request(ParsedArguments::Kind::kVersion);
@@ -161,6 +176,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 break;
             }
             case OptionId::kInfo: options.info = true; break;
+            case OptionId::kVerbose: options.verbose = true; break;
             case OptionId::kWorkers: {
                 const std::optional<int> workers = NumberAsked(value, 1, static_cast<int>(kMostWorkers));
                 if (!workers) {
@@ -170,19 +186,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.workers = static_cast<unsigned>(*workers);
                 break;
             }
-            case OptionId::kOutput:
-                if (options.output) return Usage("-o given twice");
-                options.output = value;
-                break;
-            case OptionId::kOutputDir:
-                if (options.outputDir) return Usage("-d given twice");
-                options.outputDir = value;
-                break;
+            case OptionId::kOutput: options.output = value; break;
+            case OptionId::kOutputDir: options.outputDir = value; break;
         }
     }
     if (options.sources.empty()) return Usage("no source given");
     if (options.output && options.outputDir) return Usage("-o and -d do not go together");
-    if (options.strict && options.reduce) return Usage("--strict and --reduce do not go together");
+    if (options.strict && options.reduce) return Usage("--strict and " + options.reduceNamedBy + " do not go together");
     if (options.strict && options.frames) return Usage("--strict and --frames do not go together");
     // The window's bitmaps have no alpha: under --strict these could only
     // seem to do something.
@@ -196,6 +206,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     }
     if (options.info && options.alpha)
         return Usage("--info reads sprites and takes neither --alpha-threshold nor --matte");
+    if (options.verbose && !options.info) return Usage("--verbose goes with --info only");
     return parsed;
 }
 

@@ -23,6 +23,7 @@ enum class OptionId {
     kAlphaThreshold,
     kMatte,
     kInfo,
+    kVerbose,
     kWorkers,
     kHelp,
     kVersion
@@ -73,8 +74,10 @@ inline constexpr OptionSpec kOptions[] = {
      "black or white), as a picture flattened onto a background; alpha 0, or below --alpha-threshold, stays "
      "transparent. Without it they keep their full colour"},
     {OptionId::kInfo, "--info", nullptr,
-     "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and each "
-     "palette index its pixels use, with the colour and the number of pixels"},
+     "describe each SOURCE, a sprite file of the BAM V1 layout: its frames' size and centre, its cycles, and how "
+     "many colours its pixels use"},
+    {OptionId::kVerbose, "-v, --verbose", nullptr,
+     "with --info: list each palette index the pixels use, with the colour and the number of pixels"},
     {OptionId::kWorkers, "-j, --jobs", "N",
      "convert up to N sources at once (1 to 63), each on a thread of its own; without it one for each core the "
      "machine has. Outputs, messages, their order and the exit status are the same for every N"},
@@ -93,6 +96,9 @@ struct Options {
     std::vector<std::string> sources;
     bool strict = false;
     bool reduce = false;
+    // The first of --reduce, --colours and --dither the user typed, as
+    // typed, so that a message about the reduction names what they wrote.
+    std::string reduceNamedBy;
     bool force = false;
     // All the sources make one sprite.
     bool frames = false;
@@ -102,6 +108,8 @@ struct Options {
     // the partly transparent pixels that keep their colour.
     std::optional<AlphaRule> alpha;
     bool info = false;
+    // --info lists every colour.
+    bool verbose = false;
     // How many sources convert at once; unset: one for each core.
     std::optional<unsigned> workers;
 };

@@ -26,7 +26,7 @@ std::string Hex(const SpriteColour& colour) {
 
 }  // namespace
 
-void DescribeSpriteFile(const std::string& path, std::ostream& out) {
+void DescribeSpriteFile(const std::string& path, std::ostream& out, InfoDetail detail) {
     RawFile file = RawFile::OpenForReading(path);
     const SpriteFile sprite = ReadSpriteFile(file);
     CheckSpritePixelBudget(sprite, file.StampWhenOpened().size);
@@ -67,6 +67,20 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out) {
         for (std::uint32_t i = 0; i < cycle.frameCount; ++i) text << " " << sprite.lookup[cycle.firstLookup + i];
         text << "\n";
     }
+    if (detail == InfoDetail::kShort) {
+        std::size_t used = 0;
+        std::uint64_t shownPixels = 0;
+        for (const std::uint64_t count : pixels) {
+            used += count > 0 ? 1 : 0;
+            shownPixels += count;
+        }
+        const std::uint64_t transparent = sprite.transparentIndex >= 0 ? pixels[sprite.transparentIndex] : 0;
+        text << "  " << Counted(used, "colour", "colours") << " used in " << Counted(shownPixels, "pixel", "pixels");
+        if (transparent > 0) text << " (" << transparent << " transparent)";
+        text << (used > 0 ? "; --verbose lists them\n" : "\n");
+        out << text.str();
+        return;
+    }
     text << "  palette indices the frames use (index: colour, pixels):\n";
     std::size_t used = 0;
     for (std::size_t v = 0; v < pixels.size(); ++v) {
@@ -80,12 +94,12 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out) {
     out << text.str();
 }
 
-int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err) {
+int DescribeSprites(const std::vector<std::string>& sprites, InfoDetail detail, std::ostream& out, std::ostream& err) {
     int status = kExitConverted;
     for (const std::string& sprite : sprites) {
         try {
             if (DirectoryExists(sprite)) throw EInOutError(io_code::kIsAFolder);
-            DescribeSpriteFile(sprite, out);
+            DescribeSpriteFile(sprite, out, detail);
         } catch (...) {
             err << FailureLine(sprite, ReportCurrentException(), false);
             status = kExitSomeFailed;

@@ -7,14 +7,19 @@
 
 namespace vorlent {
 
+// How much --info tells of the colours: how many the frames use, or with
+// --verbose every palette index they use, with its colour and pixels (a
+// photograph's sprite lists 253 of them).
+enum class InfoDetail { kShort, kEveryColour };
+
 // Describes the sprite file at `path` on `out`: its frames (size, centre,
-// how the data is stored), its cycles, and every palette index its frames
-// use, with the colour and how many pixels show it. Failures are raised as
-// exceptions, before anything is printed.
-void DescribeSpriteFile(const std::string& path, std::ostream& out);
+// how the data is stored), its cycles, and the colours its frames use, as
+// `detail` asks. Failures are raised as exceptions, before anything is
+// printed.
+void DescribeSpriteFile(const std::string& path, std::ostream& out, InfoDetail detail);
 
 // --info: describes each sprite file on `out`, and each that fails as one
 // line on `err`, the others still described; the exit status.
-int DescribeSprites(const std::vector<std::string>& sprites, std::ostream& out, std::ostream& err);
+int DescribeSprites(const std::vector<std::string>& sprites, InfoDetail detail, std::ostream& out, std::ostream& err);
 
 }  // namespace vorlent

@@ -19,8 +19,8 @@ int CodeFromErrno(int error, const std::string& path) {
         case ENFILE: return io_code::kTooManyOpenFiles;
         case EACCES:
         case EPERM:
-        case EROFS:
         case EISDIR: return io_code::kAccessDenied;
+        case EROFS: return io_code::kWriteProtected;
         case ENOSPC:
 #ifdef EDQUOT
         case EDQUOT:

@@ -20,6 +20,9 @@ MessageText InOutErrorText(int code) {
         case io_code::kPathNotFound: return {"Ungültiger Dateiname", "a folder on the path does not exist"};
         case io_code::kTooManyOpenFiles: return {"Zu viele geöffnete Dateien", "the system has no file handle left"};
         case io_code::kAccessDenied: return {"Dateizugriff verweigert", "permission denied"};
+        // Not "access denied": no permission the user could change would
+        // let the file be written.
+        case io_code::kWriteProtected: return {"Schreibgeschützter Datenträger", "the file system is read-only"};
         case io_code::kReadBeyondEnd: return {"Versuch hinter dem Dateiende zu lesen", "the file is cut off"};
         case io_code::kShortWrite: return {"Zu wenig Speicherplatz", "the disk took fewer bytes than were written"};
         case io_code::kSourceChanged:

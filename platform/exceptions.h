@@ -74,6 +74,7 @@ constexpr int kShortWrite = 101;
 constexpr int kInvalidHandle = 6;
 constexpr int kNotEnoughMemory = 8;
 constexpr int kNotSameDevice = 17;
+constexpr int kWriteProtected = 19;
 constexpr int kNotSupported = 50;
 constexpr int kDeviceMissing = 55;
 constexpr int kFileExists = 80;

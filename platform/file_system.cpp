@@ -36,6 +36,19 @@ std::string NameOf(const std::string& path) {
     return path.substr(FolderOf(path).size());
 }
 
+bool IsWindowsDeviceName(const std::string& name) {
+    // Windows looks at the name before its first dot, without the spaces
+    // that end it.
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (stem == device) return true;
+    }
+    const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0);
+    return numbered && stem[3] >= '1' && stem[3] <= '9';
+}
+
 std::string WithExtension(const std::string& path, const std::string& extension, LeadingDot leadingDot) {
     const std::size_t nameStart = FolderOf(path).size();
     const std::size_t dot = path.rfind('.');

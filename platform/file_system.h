@@ -54,6 +54,18 @@ std::string WithExtension(const std::string& path, const std::string& extension,
 // before anything is made for it.
 void CheckPathLength(const std::string& path);
 
+// Whether Windows takes the file name `name` for one of its devices in
+// every folder: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1
+// to LPT9, in any case, with any extension and spaces before it ("con.bam",
+// "Lpt1 .png").
+bool IsWindowsDeviceName(const std::string& name);
+
+// Raises code 5 (access denied) for an output whose name Windows takes for
+// a device, before anything is made for it: written to, the device would
+// take the bytes or fail with a code that says nothing. Elsewhere a device
+// is a file of its own, refused when it is opened.
+void CheckNotADeviceName(const std::string& path);
+
 // Folders: whether one exists, and making the chain an output needs.
 
 bool DirectoryExists(const std::string& path);

@@ -43,6 +43,8 @@ void CheckPathLength(const std::string& path) {
     if (path.size() >= PATH_MAX) throw EInOutError(io_code::kNameTooLong);
 }
 
+void CheckNotADeviceName(const std::string&) {}
+
 bool DirectoryExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

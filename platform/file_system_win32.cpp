@@ -55,6 +55,12 @@ void CheckPathLength(const std::string& path) {
     if (Utf16FromUtf8(path).size() >= MAX_PATH) throw EInOutError(io_code::kNameTooLong);
 }
 
+void CheckNotADeviceName(const std::string& path) {
+    const std::string name = NameOf(path);
+    if (IsWindowsDeviceName(name))
+        throw EInOutError(io_code::kAccessDenied, name + " names a device of Windows, not a file");
+}
+
 bool DirectoryExists(const std::string& path) {
     DWORD attributes = GetFileAttributesW(Utf16FromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

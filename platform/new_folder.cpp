@@ -13,6 +13,7 @@ NewFolder::NewFolder(const std::string& target) : name_(NameOf(target)), parentP
     if (name_.empty() || name_ == "." || name_ == "..") {
         throw EInOutError(io_code::kAccessDenied, "the output names a folder that is there");
     }
+    CheckNotADeviceName(target);
     {
         // Held, as every step that makes a name (see ReplacementFile).
         const steps::InterruptsHeld held;

@@ -22,6 +22,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const FileIdentity& 
     CheckPathLength(target);
     // A path that ends in a delimiter names a folder.
     if (name_.empty()) throw EInOutError(io_code::kAccessDenied, "the output names a folder");
+    CheckNotADeviceName(target);
     // Only once the folder exists can the name be resolved as the system
     // will resolve it ("new/../source.bmp" names the source only then).
     // Held, as every step that makes a name: an interrupt handled on

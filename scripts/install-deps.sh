@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the named parts of the build and the tests
 # need and is missing; nothing else.
-# Usage: install-deps.sh PART...
-#   native        the native build, its tests (bindfs and fuse3 for the FUSE
-#                 part, strace for the order of flushes and renames), the
-#                 format and shell checks of the test run, and the benchmark
+# Usage: install-deps.sh [PART...]
+#   user          (the default) what building the release converter needs:
+#                 the compiler, cmake, make and the -dev packages of the
+#                 libraries it links (libspng, giflib, libimagequant, zlib)
+#                 and of the JSON header it reads descriptions with
+#   dev           what the developers' work adds: GoogleTest, the benchmark,
+#                 clang, clang-format, shellcheck, bindfs and fuse3 for the
+#                 FUSE tests, strace for the order of flushes and renames,
+#                 Pillow for the drawing scripts, and dpkg-dev
+#   native        user and dev: the native build, its tests, the format and
+#                 shell checks of the test run, and the benchmark
 #   windows       the Windows cross build of the product (i686)
 #   wine-i686     running the i686 build under 32-bit Wine with a private X server
 #   wine-x86_64   building the x86_64 build and running it under 64-bit Wine
@@ -26,12 +33,17 @@ set -euo pipefail
 qemu_if_needed=()
 runs_32bit_programs || qemu_if_needed=(qemu-user-static)
 
-[ $# -gt 0 ] || set -- native
+user_packages=(cmake make g++ libspng-dev libimagequant-dev libgif-dev nlohmann-json3-dev zlib1g-dev)
+dev_packages=(clang libgtest-dev libbenchmark-dev python3 python3-pil dpkg-dev bindfs fuse3 strace clang-format
+  shellcheck)
+
+[ $# -gt 0 ] || set -- user
 wanted=()
 for part in "$@"; do
   case $part in
-    native) wanted+=(cmake make g++ clang libgtest-dev libbenchmark-dev python3 python3-pil libspng-dev libimagequant-dev libgif-dev nlohmann-json3-dev zlib1g-dev dpkg-dev bindfs fuse3 strace
-      clang-format shellcheck) ;;
+    user) wanted+=("${user_packages[@]}") ;;
+    dev) wanted+=("${dev_packages[@]}") ;;
+    native) wanted+=("${user_packages[@]}" "${dev_packages[@]}") ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev nlohmann-json3-dev dpkg-dev) ;;
     wine-i686)
       wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
@@ -50,7 +62,7 @@ for part in "$@"; do
     native32) wanted+=(cmake make g++-multilib libc6-dev-i386 googletest zlib1g-dev:i386 nlohmann-json3-dev dpkg-dev "${qemu_if_needed[@]}") ;;
     reduce-bench) wanted+=(pngquant python3-numpy python3-pil time) ;;
     *)
-      echo "usage: $0 [native|windows|wine-i686|wine-x86_64|native32|fuzz32|reduce-bench]..." >&2
+      echo "usage: $0 [user|dev|native|windows|wine-i686|wine-x86_64|native32|fuzz32|reduce-bench]..." >&2
       exit 2
       ;;
   esac
@@ -60,9 +72,12 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 
 # A deb-src entry beside the first deb822 entry of Debian's registry, for
-# `apt-get source` (scripts/lib/debian-source.sh); added once, then kept.
+# `apt-get source` (scripts/lib/debian-source.sh); added once, then kept,
+# for the parts that bring dpkg-dev to use it: a user's build leaves the
+# machine's sources alone.
 deb_src_file=/etc/apt/sources.list.d/vorlent-deb-src.sources
-if ! grep -rqsE '^(Types: .*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if printf '%s\n' "${wanted[@]}" | grep -qx dpkg-dev &&
+  ! grep -rqsE '^(Types: .*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   uri=$(grep -rhsE '^URIs: ' /etc/apt/sources.list.d/*.sources | head -n1 | sed 's/^URIs: //')
   suite=$(grep -rhsE '^Suites: ' /etc/apt/sources.list.d/*.sources | head -n1 | sed 's/^Suites: //' | cut -d' ' -f1)
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "cli/options.h"
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "tests/support/bitmap_builder.h"
@@ -122,6 +123,8 @@ TEST(CommandLine, OutputOptionNamesTheFile) {
 }
 
 TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
+    test::TempFolder folder;
+    const std::string file = folder.Write("file", {'x'});
     struct Case {
         std::vector<std::string> arguments;
         std::string problem;
@@ -141,6 +144,15 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
          "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
         {{"--strict", "--reduce", "a.bmp"}, "--strict and --reduce do not go together"},
         {{"--strict", "--frames", "a.bmp"}, "--strict and --frames do not go together"},
+        // The option the user typed, whichever of the three asked to reduce.
+        {{"--strict", "--dither", "a.bmp"}, "--strict and --dither do not go together"},
+        {{"--colours", "9", "--reduce", "--strict", "a.bmp"}, "--strict and --colours do not go together"},
+        // A second value would silently overrule the first.
+        {{"--colours", "8", "--colours", "9", "a.bmp"}, "--colours given twice"},
+        {{"-j4", "--jobs", "2", "a.bmp"}, "-j given twice"},
+        {{"-d", "x", "--output-dir", "y", "a.bmp"}, "-d given twice"},
+        {{"-d", file, "a.bmp"}, "-d names a file, not a folder: " + file},
+        {{"-v", "a.bmp"}, "--verbose goes with --info only"},
         {{"--info", "--frames", "a.bam"},
          "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
         {{"--colours"}, "--colours needs a number of colours"},
@@ -181,6 +193,15 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         EXPECT_EQ(run.status, kExitUsage) << c.problem;
         EXPECT_EQ(run.err, "vorlent-convert: " + c.problem + "\nTry 'vorlent-convert --help' for more information.\n");
     }
+    // Nothing was converted before the refusal.
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"file"}));
+    // A switch given twice asks for nothing new.
+    const ParsedArguments info = ParseArguments({"--info", "--info", "-v", "--verbose", "a.bam"});
+    EXPECT_EQ(info.kind, ParsedArguments::Kind::kRun) << info.problem;
+    const ParsedArguments switches =
+        ParseArguments({"-f", "--force", "--dither", "--dither", "--frames", "--frames", "a"});
+    EXPECT_EQ(switches.kind, ParsedArguments::Kind::kRun) << switches.problem;
+    EXPECT_TRUE(switches.options.force && switches.options.reduction.dither && switches.options.frames);
     for (const char* asked : {"--help", "-h"
 #ifdef _WIN32
                               ,
@@ -239,6 +260,62 @@ TEST(CommandLine, HelpOrVersionThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(RunCommandLine({option}, out, err), kExitSomeFailed) << option;
         EXPECT_EQ(err.str(), "vorlent-convert: cannot write to standard output\n") << option;
     }
+}
+
+// A run's summary or a warning lost to a full disk or a closed stream: the
+// user never learnt how the run went, so it did not succeed.
+TEST(CommandLine, ASummaryOrWarningThatCannotBeWrittenIsAFailure) {
+    test::TempFolder folder;
+    const std::string a = folder.Write("a.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    const std::string b = folder.Write("b.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    const std::string green = folder.Write("green.bmp", test::BuildBitmap(1, 1, {test::kGreen}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool outRefuses;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"SummaryLost", {a, b}, true, "vorlent-convert: cannot write to standard output\n"},
+        {"WarningLost", {green}, false, ""},
+    };
+    for (const Case& c : cases) {
+        RefusingBuffer refusing;
+        std::ostream refused(&refusing);
+        std::ostringstream kept;
+        std::ostream& out = c.outRefuses ? refused : kept;
+        std::ostream& err = c.outRefuses ? kept : refused;
+        EXPECT_EQ(RunCommandLine(c.arguments, out, err), kExitSomeFailed) << c.name;
+        EXPECT_EQ(kept.str(), c.err) << c.name;
+        // The outputs were written all the same.
+        EXPECT_TRUE(test::ReadWholeFile(OutputBesideSource(c.arguments.front())).size() > 0) << c.name;
+    }
+}
+
+// The same file named twice, however spelled (a shell pattern and a name
+// typed beside it), converts once, as cp copies it once: nothing is lost, so
+// the second is no failure, but the user is told.
+TEST(CommandLine, ASourceGivenTwiceConvertsOnce) {
+    for (const char* spelling : {"pic.bmp", "./pic.bmp"}) {
+        test::TempFolder folder;
+        const std::string first = folder.Write("pic.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+        const std::string second = folder.File(spelling);
+        const std::string other = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kBlack}));
+        const CliRun run = Convert({first, other, second});
+        EXPECT_EQ(run.status, kExitConverted) << spelling;
+        EXPECT_EQ(run.err, second + ": warning: the same source as " + first + ", given twice: skipped\n") << spelling;
+        EXPECT_EQ(run.out, "vorlent-convert: 3 sources: 2 converted (0 with warnings), 0 failed, 1 given twice\n")
+            << spelling;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"other.bam", "other.bmp", "pic.bam", "pic.bmp"}))
+            << spelling;
+    }
+    // A missing file named twice fails once; the status stays the failure's.
+    test::TempFolder folder;
+    const std::string missing = folder.File("missing.bmp");
+    const CliRun run = Convert({missing, missing});
+    EXPECT_EQ(run.status, kExitSomeFailed);
+    EXPECT_EQ(run.err, missing + ": Datei nicht gefunden. (no such file)\n" + missing +
+                           ": warning: the same source as " + missing + ", given twice: skipped\n");
 }
 
 // Two sources whose outputs beside them are one file: the second would

@@ -339,6 +339,14 @@ TEST(OutputSafety, DevicesAreRefusedAsOutputAndSource) {
         EXPECT_EQ(RaisedBy([&] { ConvertBitmapFile(device, folder.File("out.bam")); }).code, 5) << device;
     }
     EXPECT_EQ(folder.Listing(), std::vector<std::string>{"in.bmp"});
+    // A name Windows takes for a device, in any folder and with any
+    // extension, is refused before the folder is made.
+    for (const char* device : {"CON", "con.bam", "sub\\Com1.bam", "LPT9 .png"}) {
+        const Raised asOutput = RaisedBy([&] { ConvertBitmapFile(source, folder.File(device)); });
+        EXPECT_EQ(asOutput.code, 5) << device;
+        EXPECT_EQ(asOutput.message, "Dateizugriff verweigert.") << device;
+    }
+    EXPECT_EQ(folder.Listing(), std::vector<std::string>{"in.bmp"});
 }
 #else
 // ------------------------------------------------------ special files

@@ -132,11 +132,27 @@ TEST(WithExtension, ReplacesOnlyTheNamesExtension) {
     }
 }
 
+// Names Windows takes for a device in every folder, whatever follows the
+// first dot, and names that merely look alike.
+TEST(IsWindowsDeviceName, TellsDevicesFromFilesThatLookAlike) {
+    for (const char* device : {"CON", "con", "Con.bam", "PRN", "aux.tar.gz", "NUL", "nul.png", "COM1", "com9.bam",
+                               "LPT1", "lpt9.PNG", "CON .bam", "conin$", "CONOUT$.txt"}) {
+        EXPECT_TRUE(IsWindowsDeviceName(device)) << device;
+    }
+    for (const char* file :
+         {"", "CONS", "icon", "con2", "COM0", "COM10", "LPT", "lpt0.bam", "COMA", ".con", "a.CON", "nul_", "x CON"}) {
+        EXPECT_FALSE(IsWindowsDeviceName(file)) << file;
+    }
+}
+
 TEST(ErrorMessages, OneTableFromCodeToText) {
     EXPECT_EQ(EInOutError(2).Message(), "Datei nicht gefunden");
     EXPECT_EQ(EInOutError(3).Message(), "Ungültiger Dateiname");
     EXPECT_EQ(EInOutError(4).Message(), "Zu viele geöffnete Dateien");
     EXPECT_EQ(EInOutError(5).Message(), "Dateizugriff verweigert");
+    // Windows' code for a write-protected medium, which a read-only file
+    // system on POSIX is reported as.
+    EXPECT_EQ(EInOutError(19).Message(), "Schreibgeschützter Datenträger");
     EXPECT_EQ(EInOutError(100).Message(), "Versuch hinter dem Dateiende zu lesen");
     EXPECT_EQ(EInOutError(101).Message(), "Zu wenig Speicherplatz");
     EXPECT_EQ(EInOutError(32).Message(), "E/A-Fehler 32");
@@ -165,7 +181,7 @@ TEST(ErrorMessages, PosixErrorsKeepTheirMeaning) {
         int code;
     };
     const Case cases[] = {
-        {EACCES, 5},   {EROFS, 5},   {ENOSPC, 112}, {EMFILE, 4},         {ENOTDIR, 3},
+        {EACCES, 5},   {EROFS, 19},  {ENOSPC, 112}, {EMFILE, 4},         {ENOTDIR, 3},
         {EIO, 1117},   {EEXIST, 80}, {EXDEV, 17},   {ENAMETOOLONG, 206}, {EFBIG, 223},
         {ELOOP, 1921}, {EBUSY, 170}, {EINVAL, 87},  {ENOTEMPTY, 145},    {EMLINK, 1142},
     };
@@ -173,6 +189,10 @@ TEST(ErrorMessages, PosixErrorsKeepTheirMeaning) {
     // Without a Windows counterpart: the number kept, marked as no Windows code.
     EXPECT_EQ(CodeFromErrno(ENOLCK), kUnmappedErrnoBit | ENOLCK);
     EXPECT_EQ(EInOutError(CodeFromErrno(EIO)).Message(), "E/A-Fehler 1117");
+    // A read-only file system is not a permission the user could change.
+    const EInOutError readOnly(CodeFromErrno(EROFS));
+    EXPECT_EQ(readOnly.Message(), "Schreibgeschützter Datenträger");
+    EXPECT_EQ(readOnly.Cause(), "the file system is read-only");
 }
 #endif
 

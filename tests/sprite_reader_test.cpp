@@ -23,6 +23,7 @@
 #include "platform/raw_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/sprite_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -269,7 +270,7 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
     ConvertImageFile(source, folder.File("pic.bam"));
     const std::string broken = folder.Write("broken.bam", {'B', 'A', 'M', ' '});
     std::ostringstream out, err;
-    EXPECT_EQ(RunCommandLine({"--info", folder.File("pic.bam"), broken}, out, err), kExitSomeFailed);
+    EXPECT_EQ(RunCommandLine({"--info", "--verbose", folder.File("pic.bam"), broken}, out, err), kExitSomeFailed);
     EXPECT_EQ(out.str(), folder.File("pic.bam") +
                              ": sprite file, BAM V1, 1 frame, 1 cycle\n"
                              "  frame 0: 3 x 1, centre 0, 0, run-length coded\n"
@@ -280,11 +281,22 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
                              "  2 indices of 256 used\n");
     EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1. (not a BAM V1 sprite file)\n");
 
+    // Without --verbose, one line counts the colours in place of the list,
+    // which for a photograph's sprite runs to 253 lines.
+    std::ostringstream shortOut, shortErr;
+    EXPECT_EQ(RunCommandLine({"--info", folder.File("pic.bam")}, shortOut, shortErr), kExitConverted);
+    EXPECT_EQ(shortOut.str(), folder.File("pic.bam") +
+                                  ": sprite file, BAM V1, 1 frame, 1 cycle\n"
+                                  "  frame 0: 3 x 1, centre 0, 0, run-length coded\n"
+                                  "  cycle 0: frames 0\n"
+                                  "  2 colours used in 3 pixels (1 transparent); --verbose lists them\n");
+    EXPECT_EQ(shortErr.str(), "");
+
     // Each cycle lists its own stretch of the lookup table, wherever it
     // starts.
     const std::string handMade = folder.Write("two.bam", HandMadeSprite());
     std::ostringstream described;
-    DescribeSpriteFile(handMade, described);
+    DescribeSpriteFile(handMade, described, InfoDetail::kEveryColour);
     EXPECT_EQ(described.str(), handMade +
                                    ": sprite file, BAM V1, 2 frames, 2 cycles\n"
                                    "  frame 0: 3 x 3, centre 0, 0, run-length coded, shared: shown 2 times\n"
@@ -296,6 +308,12 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
                                    "    7: #04F807, 2 pixels\n"
                                    "    9: #00FF00, 2 pixels (transparent)\n"
                                    "  3 indices of 256 used\n");
+    std::ostringstream counted;
+    DescribeSpriteFile(handMade, counted, InfoDetail::kShort);
+    const std::string countedText = counted.str();
+    EXPECT_EQ(countedText.substr(countedText.find("  cycle 1")),
+              "  cycle 1: frames 0\n"
+              "  3 colours used in 13 pixels (2 transparent); --verbose lists them\n");
 }
 
 // A frame's PNG image, decoded by the PNG library itself: every pixel shows
@@ -349,7 +367,8 @@ TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
     ConvertImageFile(folder.File("back.png"), folder.File("again.bam"));
     EXPECT_EQ(test::ReadWholeFile(folder.File("again.bam")), test::ReadWholeFile(folder.File("pic.bam")));
 
-    // A sprite of no frames has no picture to show: a warning, not a failure.
+    // A sprite without a frame that has pixels has no picture to show: it
+    // makes nothing, so it fails, and the other sources still convert.
     Bytes empty(24);
     std::copy_n("BAM V1  ", 8, empty.begin());
     test::Put32(empty, 12, 24);
@@ -357,10 +376,36 @@ TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
     test::Put32(empty, 20, 24 + 1024);
     empty.resize(24 + 1024);
     const std::string none = folder.Write("none.bam", empty);
-    std::ostringstream out3, err3;
-    EXPECT_EQ(RunCommandLine({none}, out3, err3), kExitConverted) << err3.str();
-    EXPECT_EQ(err3.str(), none + ": warning: the sprite file has no frame with pixels; nothing written\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.File("none.frames")));
+    test::SpriteRecipe blankFrames;
+    blankFrames.frames = {{0, 0, 0, 0, false, {}, -1}, {0, 0, 3, 4, false, {}, -1}};
+    blankFrames.cycles = {{0, 1}};
+    const std::string blank = folder.Write("blank.bam", test::BuildSprite(blankFrames));
+    struct NothingMade {
+        std::string source;
+        const char* cause;
+    };
+    for (const NothingMade& c : {NothingMade{none, "it has no frame; nothing written"},
+                                 NothingMade{blank, "none of its 2 frames has pixels; nothing written"}}) {
+        SCOPED_TRACE(c.source);
+        const std::string later = folder.Write("later.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+        std::ostringstream out3, err3;
+        EXPECT_EQ(RunCommandLine({c.source, later}, out3, err3), kExitSomeFailed);
+        EXPECT_EQ(err3.str(), c.source + ": Die Sprite-Datei hat kein Bild mit Bildpunkten. (" + c.cause + ")\n");
+        EXPECT_EQ(out3.str(), "vorlent-convert: 2 sources: 1 converted (0 with warnings), 1 failed\n");
+        EXPECT_FALSE(std::filesystem::exists(WithExtension(c.source, ".frames", LeadingDot::kStartsName)));
+        EXPECT_TRUE(std::filesystem::exists(folder.File("later.bam")));
+        std::filesystem::remove(folder.File("later.bam"));
+    }
+
+    // The sprite's palette is its colours: a reduction asked for does
+    // nothing to its pictures, and each sprite says so once.
+    const std::string black = folder.Write("black.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    std::ostringstream out5, err5;
+    EXPECT_EQ(RunCommandLine({"--dither", "-d", folder.File("reduced"), sprite, black}, out5, err5), kExitConverted);
+    EXPECT_EQ(err5.str(), sprite + ": warning: --dither has no effect on a sprite file taken apart into pictures\n");
+    EXPECT_EQ(out5.str(), "vorlent-convert: 2 sources: 2 converted (1 with warnings), 0 failed\n");
+    EXPECT_EQ(test::ReadWholeFile(folder.File("reduced/two.frames/two-0.png")),
+              test::ReadWholeFile(folder.File("two.frames/two-0.png")));
 
     // One PNG image named with -o holds one frame: a sprite of none, or of
     // more, is refused before anything is written.

@@ -22,6 +22,8 @@ MessageText UnreadableImageText(ImageProblem problem) {
         case ImageProblem::kTooManyPixels:
             return {"Zu viele Bildpunkte für eine so kleine Datei",
                     "it would make more than 256 pixels for each of its bytes (and more than 4096 x 4096)"};
+        case ImageProblem::kNoPixels:
+            return {"Die Sprite-Datei hat kein Bild mit Bildpunkten", "no frame has pixels; nothing written"};
     }
     return {"Unlesbares Bild", "unknown problem"};
 }

@@ -30,6 +30,7 @@ enum class ImageProblem {
     kNotASprite,          // not a sprite file of the BAM V1 layout
     kDamagedSprite,       // offsets, counts or frame data that break the layout
     kTooManyPixels,       // more pixels than a file of its size may make (pixel_budget.h)
+    kNoPixels,            // a sprite without a frame that has pixels, which has no picture
 };
 
 class EUnreadableImage : public Exception {

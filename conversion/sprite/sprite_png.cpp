@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion/animation/sprite_description.h"
+#include "conversion/core/image_errors.h"
 #include "conversion/core/spng_glue.h"
 #include "conversion/output_file.h"
 #include "platform/exceptions.h"
@@ -111,9 +112,13 @@ SpritePictures ConvertSpriteToPictures(const std::string& spritePath, const std:
     SpritePictures pictures;
     const auto hasPixels = [](const SpriteFrame& frame) { return frame.width > 0 && frame.height > 0; };
     if (std::none_of(sprite.frames.begin(), sprite.frames.end(), hasPixels)) {
-        // Nothing to show: no folder either.
-        pictures.emptyFrames = sprite.frames.size();
-        return pictures;
+        // Nothing to show, so no folder either: a run that asked for the
+        // pictures and got none has not done what it was asked.
+        const std::size_t frames = sprite.frames.size();
+        throw EUnreadableImage(ImageProblem::kNoPixels, frames == 0 ? "it has no frame; nothing written"
+                                                                    : "none of its " + std::to_string(frames) +
+                                                                          (frames == 1 ? " frame" : " frames") +
+                                                                          " has pixels; nothing written");
     }
     std::unique_ptr<NewFolder> folder;
     OnOutputSide(folderPath, [&] { folder = std::make_unique<NewFolder>(folderPath); });

@@ -20,7 +20,7 @@ void WriteSpriteFrameAsPng(ByteSource& source, const SpriteFile& sprite, std::si
 
 // What taking a sprite apart wrote.
 struct SpritePictures {
-    std::vector<std::string> written;  // the pictures' paths, frame by frame
+    std::vector<std::string> written;  // the pictures' paths, frame by frame; never empty
     std::size_t emptyFrames = 0;       // frames without pixels, which have no picture
     std::string description;           // the description's path
 };
@@ -33,7 +33,8 @@ struct SpritePictures {
 // and the cycles. The folder appears with all its pictures or not at
 // all (NewFolder): a damaged frame, an interrupt or any other failure
 // leaves nothing, and an existing file or folder at `folderPath` is never
-// replaced; a sprite without a frame that has pixels makes no folder. A
+// replaced; a sprite without a frame that has pixels makes no folder and is
+// refused (ImageProblem::kNoPixels). A
 // sprite whose frames hold more pixels than its size allows is
 // refused before anything is written. A failure on the output's side
 // names the folder.
