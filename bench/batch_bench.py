@@ -2,9 +2,9 @@
 """Whole processes: a batch of small pictures converted on one thread and on
 every core, in interleaved rounds, and the outputs compared byte for byte.
 
-    batch_bench.py BUILD_BIN ROUNDS [PICTURES]
+    batch_bench.py BUILD_BIN ROUNDS [PICTURES [SIDE]]
 
-PICTURES (default 1000) sprites of 64 x 64 as RGBA PNGs, each of its own
+PICTURES (default 1000) sprites of SIDE x SIDE (default 64) as RGBA PNGs, each of its own
 few colours with soft edges, saved with Pillow. Every round runs
 `vorlent-convert -j 1 -d OUT *.png` and `vorlent-convert -d OUT *.png` (one
 thread for each core) one after the other, into fresh folders, so whatever
@@ -23,16 +23,17 @@ import time
 from PIL import Image, ImageDraw
 
 
-def pictures(folder, count):
+def pictures(folder, count, side):
     rng = random.Random(7)
     names = []
     for n in range(count):
-        image = Image.new('RGBA', (64, 64), (0, 0, 0, 0))
+        image = Image.new('RGBA', (side, side), (0, 0, 0, 0))
         draw = ImageDraw.Draw(image)
         for _ in range(6):
-            x, y = rng.randrange(48), rng.randrange(48)
+            x, y = rng.randrange(side * 3 // 4), rng.randrange(side * 3 // 4)
             colour = (rng.randrange(256), rng.randrange(256), rng.randrange(256), rng.choice((255, 255, 160)))
-            draw.ellipse((x, y, x + rng.randrange(8, 16), y + rng.randrange(8, 16)), fill=colour)
+            draw.ellipse((x, y, x + rng.randrange(side // 8, side // 4), y + rng.randrange(side // 8, side // 4)),
+                         fill=colour)
         name = os.path.join(folder, 'sprite%04d.png' % n)
         image.save(name)
         names.append(name)
@@ -67,12 +68,13 @@ def same_tree(a, b):
 def main():
     build, rounds = sys.argv[1], int(sys.argv[2])
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
+    side = int(sys.argv[4]) if len(sys.argv) > 4 else 64
     converter = os.path.join(build, 'cli', 'vorlent-convert')
     scratch = tempfile.mkdtemp(prefix='vorlent-batch-', dir=os.environ.get('VORLENT_BENCH_DIR'))
     try:
         art = os.path.join(scratch, 'art')
         os.mkdir(art)
-        sources = pictures(art, count)
+        sources = pictures(art, count, side)
         cores = os.cpu_count() or 1
         times = {'one': [], 'every': []}
         memory = {'one': [], 'every': []}
@@ -87,7 +89,7 @@ def main():
             shutil.rmtree(os.path.join(scratch, 'one-%d' % r))
             shutil.rmtree(os.path.join(scratch, 'every-%d' % r))
         one, every = median(times['one']), median(times['every'])
-        print('batch of %d PNGs of 64 x 64, %d cores, medians of %d rounds:' % (count, cores, rounds))
+        print('batch of %d PNGs of %d x %d, %d cores, medians of %d rounds:' % (count, side, side, cores, rounds))
         print('  one thread (-j 1):   %6.2f s  %6.1f MiB' % (one, median(memory['one']) / 1024))
         print('  one per core:        %6.2f s  %6.1f MiB' % (every, median(memory['every']) / 1024))
         print('  ratio:               %6.2f  (outputs identical)' % (every / one))

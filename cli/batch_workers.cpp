@@ -1,5 +1,6 @@
 #include "cli/batch_workers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -86,17 +87,39 @@ void Work(SharedBatch& batch, const std::function<void(std::size_t, std::ostream
 }  // namespace
 
 void ForEachAtOnce(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
-    // Each thread takes a stretch at a time: the looks are a few system
-    // calls each, too small to share out one by one.
+    // Each thread takes a stretch at a time, this one too: the looks are a
+    // few system calls each, too small to hand out one by one.
     constexpr std::size_t kStretch = 16;
-    std::vector<std::vector<std::size_t>> stretches;
-    for (std::size_t first = 0; first < count; first += kStretch) {
-        stretches.emplace_back();
-        for (std::size_t n = first; n < count && n < first + kStretch; ++n) stretches.back().push_back(n);
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::exception_ptr thrown;
+    const auto takeStretches = [&] {
+        for (;;) {
+            const std::size_t first = next.fetch_add(kStretch);
+            if (first >= count) return;
+            for (std::size_t n = first; n < count && n < first + kStretch; ++n) {
+                try {
+                    work(n);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> held(lock);
+                    if (!thrown) thrown = std::current_exception();
+                }
+            }
+        }
+    };
+    {
+        std::vector<std::unique_ptr<WorkerThread>> threads;
+        if (workers > kMostWorkers) workers = kMostWorkers;
+        for (unsigned n = 1; n < workers && n * kStretch < count; ++n) {
+            try {
+                threads.push_back(std::make_unique<WorkerThread>(takeStretches));
+            } catch (const std::system_error&) {
+                break;  // fewer threads do the same work
+            }
+        }
+        takeStretches();
     }
-    std::ostringstream unused;
-    ConvertInOrder(
-        count, stretches, workers, [&](std::size_t n, std::ostream&) { work(n); }, unused);
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 void ConvertInOrder(std::size_t sources, const std::vector<std::vector<std::size_t>>& chains, unsigned workers,
