@@ -15,12 +15,13 @@ import filecmp
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 from PIL import Image, ImageDraw
+
+# Whole processes timed as the other benchmarks time them.
+from formats_bench import median, run
 
 
 def pictures(folder, count, side):
@@ -38,24 +39,6 @@ def pictures(folder, count, side):
         image.save(name)
         names.append(name)
     return names
-
-
-def run(arguments):
-    with tempfile.NamedTemporaryFile('r') as report:
-        start = time.monotonic()
-        status = subprocess.call(['/usr/bin/time', '-f', '%M', '-o', report.name] + arguments,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        elapsed = time.monotonic() - start
-        # Soft edges warn (exit 0 stays 0: warnings only).
-        if status not in (0, 3):
-            sys.exit('%s failed (status %d)' % (arguments[0], status))
-        return elapsed, int(report.read().split()[-1])
-
-
-def median(values):
-    values = sorted(values)
-    n = len(values)
-    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
 
 
 def same_tree(a, b):
@@ -81,7 +64,8 @@ def main():
         for r in range(rounds):
             for kind, workers in (('one', ['-j', '1']), ('every', [])):
                 out = os.path.join(scratch, '%s-%d' % (kind, r))
-                elapsed, peak = run([converter] + workers + ['-d', out] + sources)
+                # Soft edges warn: 3 is a run that converted everything.
+                elapsed, peak = run([converter] + workers + ['-d', out] + sources, accepted=(0, 3))
                 times[kind].append(elapsed)
                 memory[kind].append(peak)
             if not same_tree(os.path.join(scratch, 'one-%d' % r), os.path.join(scratch, 'every-%d' % r)):

@@ -42,15 +42,17 @@ def picture(side):
     return indices
 
 
-def run(arguments):
+def run(arguments, accepted=(0,)):
+    """Wall time and peak memory (KiB) of one process; exits unless its
+    status is one of `accepted`."""
     # The peak as /usr/bin/time reports it: a child of this process would
     # count this process's pages as its own until it starts its program.
     with tempfile.NamedTemporaryFile('r') as report:
         start = time.monotonic()
         status = subprocess.call(['/usr/bin/time', '-f', '%M', '-o', report.name] + arguments,
-                                 stdout=subprocess.DEVNULL)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         elapsed = time.monotonic() - start
-        if status != 0:
+        if status not in accepted:
             sys.exit('%s failed (status %d)' % (arguments[0], status))
         return elapsed, int(report.read().split()[-1])
 

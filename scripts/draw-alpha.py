@@ -25,19 +25,13 @@ import tempfile
 
 from PIL import Image, ImageDraw, ImageFilter
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from project_converter import ROOT, converter  # noqa: E402
+
 SIZE, SCALE = 72, 3
 BACKGROUND = (0x34, 0x49, 0x5E)
 MATTE = "%02x%02x%02x" % BACKGROUND
 
-
-def converter():
-    if len(sys.argv) > 1:
-        return sys.argv[1]
-    build = os.path.join(ROOT, "build", "native")
-    subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "vorlent-convert", "-j", "2"], check=True)
-    return os.path.join(build, "cli", "vorlent-convert")
 
 
 def glowing_ball():

@@ -20,17 +20,10 @@ import tempfile
 
 from PIL import Image
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from project_converter import ROOT, converter  # noqa: E402
+
 WIDTH = 320
-
-
-def converter():
-    if len(sys.argv) > 1:
-        return sys.argv[1]
-    build = os.path.join(ROOT, "build", "native")
-    subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "vorlent-convert", "-j", "2"], check=True)
-    return os.path.join(build, "cli", "vorlent-convert")
 
 
 def sprite_picture(path):
