@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/exceptions.h"
 #include "platform/failure_report.h"
 #include "platform/file_system.h"
+#include "platform/raw_file.h"
 #include "platform/replacement_file.h"
 
 namespace vorlent {
@@ -156,13 +158,25 @@ struct SourceLook {
     bool description = false;
 };
 
+// One opening of the source tells all, its first bytes read once.
 SourceLook LookAtSource(const std::string& source, const RunSettings& settings) {
     SourceLook look;
-    look.identity = IdentityOfPath(source);
-    look.folder = DirectoryExists(source);
-    if (look.folder || settings.strict) return look;
-    look.sprite = LooksLikeSpriteFile(source);
-    look.description = !look.sprite && LooksLikeSpriteDescription(source);
+    try {
+        RawFile file = RawFile::OpenForReading(source);
+        look.identity = IdentityOf(file);
+        if (settings.strict) return look;
+        const std::uint64_t size = std::min<std::uint64_t>(file.StampWhenOpened().size, kDescriptionStartLooked);
+        std::string start(static_cast<std::size_t>(size), '\0');
+        file.ReadExact(&start[0], start.size());
+        look.sprite = StartsAsSpriteFile(start);
+        look.description = !look.sprite && LooksLikeSpriteDescription(source, start);
+    } catch (const Exception&) {
+        // A folder, or a file that cannot be read, which its conversion
+        // then tells about; a description by its name all the same.
+        look.identity = IdentityOfPath(source);
+        look.folder = DirectoryExists(source);
+        look.description = !look.folder && !settings.strict && LooksLikeSpriteDescription(source, std::string());
+    }
     return look;
 }
 

@@ -243,30 +243,40 @@ std::string WriteSpriteDescription(const SpriteDescription& description) {
     return out + "}\n";
 }
 
-bool LooksLikeSpriteDescription(const std::string& path) {
+namespace {
+
+bool NamedAsDescription(const std::string& path) {
     constexpr char kSuffix[] = ".json";
     constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
-    if (path.size() >= kSuffixLength && std::equal(path.end() - kSuffixLength, path.end(), kSuffix, [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        })) {
-        return true;
-    }
+    return path.size() >= kSuffixLength &&
+           std::equal(path.end() - kSuffixLength, path.end(), kSuffix,
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+}  // namespace
+
+bool LooksLikeSpriteDescription(const std::string& path) {
+    if (NamedAsDescription(path)) return true;
     try {
         RawFile file = RawFile::OpenForReading(path);
         // Enough for the blanks any editor puts before the first brace.
-        constexpr std::uint64_t kLooked = 4096;
-        const std::uint64_t size = std::min(file.StampWhenOpened().size, kLooked);
+        const std::uint64_t size = std::min<std::uint64_t>(file.StampWhenOpened().size, kDescriptionStartLooked);
         std::string start(static_cast<std::size_t>(size), '\0');
         file.ReadExact(&start[0], start.size());
-        std::size_t at = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\n' || start[at] == '\r')) {
-            ++at;
-        }
-        return at < start.size() && start[at] == '{';
+        return LooksLikeSpriteDescription(path, start);
     } catch (const Exception&) {
         // Whatever keeps it from being read shows when it is converted.
         return false;
     }
+}
+
+bool LooksLikeSpriteDescription(const std::string& path, const std::string& start) {
+    if (NamedAsDescription(path)) return true;
+    std::size_t at = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\n' || start[at] == '\r')) {
+        ++at;
+    }
+    return at < start.size() && start[at] == '{';
 }
 
 }  // namespace vorlent

@@ -101,5 +101,9 @@ std::string WriteSpriteDescription(const SpriteDescription& description);
 // that is broken is then told about by its line, not as an unknown
 // picture. False for anything else, and for a file that cannot be read.
 bool LooksLikeSpriteDescription(const std::string& path);
+// The same for a file whose first bytes (up to kDescriptionStartLooked, all
+// of them for a shorter file) are `start`.
+inline constexpr std::size_t kDescriptionStartLooked = 4096;
+bool LooksLikeSpriteDescription(const std::string& path, const std::string& start);
 
 }  // namespace vorlent

@@ -131,13 +131,17 @@ void DecodeRunLength(ByteSource& source, std::uint8_t compressedIndex, RowCollec
 bool LooksLikeSpriteFile(const std::string& path) {
     try {
         RawFile file = RawFile::OpenForReading(path);
-        std::uint8_t signature[8];
-        file.ReadExact(signature, sizeof signature);
-        return std::memcmp(signature, "BAM V1  ", sizeof signature) == 0;
+        std::string signature(8, '\0');
+        file.ReadExact(&signature[0], signature.size());
+        return StartsAsSpriteFile(signature);
     } catch (const Exception&) {
         // Whatever keeps it from being read shows when it is converted.
         return false;
     }
+}
+
+bool StartsAsSpriteFile(const std::string& start) {
+    return start.compare(0, 8, "BAM V1  ") == 0;
 }
 
 SpriteFile ReadSpriteFile(ByteSource& source) {
