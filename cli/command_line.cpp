@@ -76,11 +76,15 @@ struct PlannedOutput {
     std::optional<std::string> givenBefore;
 };
 
+// Names compared as Windows and macOS compare them, ASCII letters alike in
+// either case.
+std::string AsciiLowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
 bool EndsWithPng(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".png";
+    return path.size() >= 4 && AsciiLowered(path.substr(path.size() - 4)) == ".png";
 }
 
 // The sources of a run by identity and by stamp, to tell whether an output
@@ -312,9 +316,7 @@ std::string PlaceKey(const std::string& target, std::map<std::string, std::strin
         known->second =
             identity.known ? std::to_string(identity.volume) + ":" + std::to_string(identity.index) : "?" + folder;
     }
-    std::string key = known->second + '/';
-    for (char c : NameOf(target)) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return key;
+    return known->second + '/' + AsciiLowered(NameOf(target));
 }
 
 // The sources in chains for the batch's threads: those whose outputs may

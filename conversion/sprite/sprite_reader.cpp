@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/core/frame_file.h"
 #include "conversion/core/image_errors.h"
 #include "conversion/core/little_endian.h"
 #include "conversion/core/pixel_budget.h"
 #include "conversion/core/pure_green.h"
 #include "platform/exceptions.h"
-#include "platform/raw_file.h"
 
 namespace vorlent {
 
@@ -128,20 +128,8 @@ void DecodeRunLength(ByteSource& source, std::uint8_t compressedIndex, RowCollec
 
 }  // namespace
 
-bool LooksLikeSpriteFile(const std::string& path) {
-    try {
-        RawFile file = RawFile::OpenForReading(path);
-        std::string signature(8, '\0');
-        file.ReadExact(&signature[0], signature.size());
-        return StartsAsSpriteFile(signature);
-    } catch (const Exception&) {
-        // Whatever keeps it from being read shows when it is converted.
-        return false;
-    }
-}
-
 bool StartsAsSpriteFile(const std::string& start) {
-    return start.compare(0, 8, "BAM V1  ") == 0;
+    return start.compare(0, 8, kSpriteSignature) == 0;
 }
 
 SpriteFile ReadSpriteFile(ByteSource& source) {
@@ -149,7 +137,7 @@ SpriteFile ReadSpriteFile(ByteSource& source) {
     // Too short for the head: no sprite at all.
     source.Seek(0);
     ReadOn(source, head, sizeof head, ImageProblem::kNotASprite);
-    if (std::memcmp(head, "BAM V1  ", 8) != 0) throw EUnreadableImage(ImageProblem::kNotASprite);
+    if (std::memcmp(head, kSpriteSignature, 8) != 0) throw EUnreadableImage(ImageProblem::kNotASprite);
 
     SpriteFile sprite;
     const std::uint32_t frameCount = Get16(head + 8);

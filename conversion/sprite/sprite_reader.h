@@ -68,10 +68,8 @@ struct SpriteFile {
     int transparentIndex = -1;
 };
 
-// Whether the file at `path` begins as a sprite file of the BAM V1 layout
-// does ("BAM V1  "); false for anything that cannot be read.
-bool LooksLikeSpriteFile(const std::string& path);
-// The same for the first bytes of a file, as many as it has up to 8 or more.
+// Whether a file whose first bytes (as many as it has, up to 8 or more) are
+// `start` is a sprite file of the BAM V1 layout ("BAM V1  ").
 bool StartsAsSpriteFile(const std::string& start);
 
 // Reads everything but the frames' pixels from `source`, from its start.
