@@ -64,8 +64,10 @@ def main():
         for r in range(rounds):
             for kind, workers in (('one', ['-j', '1']), ('every', [])):
                 out = os.path.join(scratch, '%s-%d' % (kind, r))
-                # Soft edges warn: 3 is a run that converted everything.
-                elapsed, peak = run([converter] + workers + ['-d', out] + sources, accepted=(0, 3))
+                # The pictures' own colours, as the figures before the
+                # default reduction were taken; soft edges warn, and 3 is a
+                # run that converted everything.
+                elapsed, peak = run([converter, '--exact'] + workers + ['-d', out] + sources, accepted=(0, 3))
                 times[kind].append(elapsed)
                 memory[kind].append(peak)
             if not same_tree(os.path.join(scratch, 'one-%d' % r), os.path.join(scratch, 'every-%d' % r)):

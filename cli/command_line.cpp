@@ -46,7 +46,10 @@ struct RunSettings {
     std::optional<std::string> output;
     std::optional<std::string> outputDir;
     bool strict = false;
-    bool reduce = false;
+    // Colours are never reduced (--exact); else a picture whose colours do
+    // not fit is reduced, and told so unless the user asked for it.
+    bool exact = false;
+    bool reduceAsked = false;
     // The option that asked for the reduction, as the user typed it.
     std::string reduceNamedBy;
     bool force = false;
@@ -351,10 +354,12 @@ int ReportPictureConverted(const ConversionSummary& summary, const PlannedOutput
     int status = kExitConverted;
     const std::uint64_t undecided = settings.alpha ? 0 : summary.partlyTransparentPixels;
     const bool greenWarned = WarnOfGreenMadeTransparent(err, source, target, summary.greenPixelsMadeTransparent);
-    if (summary.unplacedColours > 0 || undecided > 0 || greenWarned) ++tally.withWarnings;
+    const bool reducedUnasked = summary.reducedTo > 0 && !settings.reduceAsked;
+    if (summary.unplacedColours > 0 || undecided > 0 || greenWarned || reducedUnasked) ++tally.withWarnings;
     if (WarnOfColoursLost(err, source, target, summary.unplacedColours, summary.unplacedPixels, summary.pixels)) {
         status = kExitColoursLost;
     }
+    if (reducedUnasked) WarnOfColoursReduced(err, source, target, summary.reducedTo);
     WarnOfPartlyTransparentPixels(err, source, target, undecided);
     return status;
 }
@@ -372,7 +377,7 @@ void ConvertSpriteSource(const PlannedOutput& planned, const RunSettings& settin
     }
     // Its pictures' colours are the sprite's palette: there is nothing to
     // reduce, whatever the pictures of the same run are given.
-    if (settings.reduce) {
+    if (settings.reduceAsked) {
         err << Printable(source) << ": warning: " << settings.reduceNamedBy
             << " has no effect on a sprite file taken apart into pictures\n";
     }
@@ -381,7 +386,7 @@ void ConvertSpriteSource(const PlannedOutput& planned, const RunSettings& settin
             << Counted(emptyFrames, "frame has no pixels and no picture", "frames have no pixels and no picture")
             << " in " << Printable(planned.target) << "\n";
     }
-    if (settings.reduce || emptyFrames > 0) ++tally.withWarnings;
+    if (settings.reduceAsked || emptyFrames > 0) ++tally.withWarnings;
 }
 
 // Converts one source as planned, reporting on `err`; its status.
@@ -413,7 +418,7 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
                                                                               : PlanFromDescription(source);
             plan.alpha = settings.alpha.value_or(AlphaRule{});
             const ConversionSummary summary =
-                BuildSprite(plan, planned.target, settings.reduce ? &settings.reduction : nullptr, planned.permit);
+                BuildSprite(plan, planned.target, settings.exact ? nullptr : &settings.reduction, planned.permit);
             written.Remember(planned.target, source);
             ++tally.converted;
             return ReportPictureConverted(summary, planned, settings, tally, err);
@@ -425,14 +430,15 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
             return kExitConverted;
         }
         // Under --strict, exactly the window's conversion and answers; the
-        // plain conversion is `convert`, which tests may stand in for.
+        // conversion without options is `convert`, which tests may stand in
+        // for.
         const AlphaRule alpha = settings.alpha.value_or(AlphaRule{});
+        const bool plain = !settings.alpha && !settings.reduceAsked;
         const ConversionSummary summary =
-            settings.strict ? ConvertBitmapFile(source, planned.target, planned.permit)
-            : settings.reduce
-                ? ConvertImageFileReduced(source, planned.target, settings.reduction, planned.permit, alpha)
-            : settings.alpha ? ConvertImageFile(source, planned.target, planned.permit, alpha)
-                             : settings.convert(source, planned.target, planned.permit);
+            settings.strict  ? ConvertBitmapFile(source, planned.target, planned.permit)
+            : settings.exact ? ConvertImageFile(source, planned.target, planned.permit, alpha)
+            : plain          ? settings.convert(source, planned.target, planned.permit)
+                    : ConvertImageFileFitted(source, planned.target, settings.reduction, planned.permit, alpha);
         written.Remember(planned.target, source);
         ++tally.converted;
         return ReportPictureConverted(summary, planned, settings, tally, err);
@@ -480,7 +486,8 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     settings.output = output;
     settings.outputDir = outputDir;
     settings.strict = options.strict;
-    settings.reduce = options.reduce;
+    settings.exact = options.exact;
+    settings.reduceAsked = options.reduce;
     settings.reduceNamedBy = options.reduceNamedBy;
     settings.force = options.force;
     settings.reduction = options.reduction;

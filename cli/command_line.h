@@ -1,5 +1,5 @@
 // vorlent-convert: the companion command-line converter.
-//   vorlent-convert [--strict | --reduce [--colours N] [--dither]] [--alpha-threshold N] [--matte COLOUR]
+//   vorlent-convert [--strict | --exact | --reduce [--colours N] [--dither]] [--alpha-threshold N] [--matte COLOUR]
 //                   [-o OUTPUT] SOURCE...
 #pragma once
 
@@ -13,8 +13,8 @@
 
 namespace vorlent {
 
-// What converts one source into one output: ConvertImageFile, or a
-// stand-in in tests.
+// What converts one source into one output without options:
+// ConvertImageFileFitted, or a stand-in in tests.
 using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const std::string& outputPath,
                                             const ReplacePermit& permit);
 
@@ -25,7 +25,7 @@ using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const
 // by ".bam". A failed source, whatever it threw, is reported on `err` as
 // "SOURCE: message." and the others still run.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   FileConverter convert = ConvertImageFile);
+                   FileConverter convert = ConvertImageFileFitted);
 
 // "dir/name.bmp" -> "dir/name.bam"; a name without extension gets ".bam".
 std::string OutputBesideSource(const std::string& sourcePath, const std::string& extension = ".bam");

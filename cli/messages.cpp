@@ -64,7 +64,19 @@ bool WarnOfColoursLost(std::ostream& err, const std::string& source, const std::
     err << Printable(source) << ": warning: " << Counted(colours, "colour", "colours") << " ("
         << Counted(pixels, "pixel", "pixels") << ", " << ShareOf(pixels, picturePixels)
         << " of the picture) did not fit in the colour table of " << Printable(target) << " and "
-        << (colours == 1 ? "shows" : "show") << " its first colour, pure green, transparent; --reduce fits them in\n";
+        << (colours == 1 ? "shows" : "show")
+        << " its first colour, pure green, transparent; without --exact they are reduced to fit\n";
+    return true;
+}
+
+// Reduced without being asked: the user learns that the colours changed
+// and how to keep them.
+bool WarnOfColoursReduced(std::ostream& err, const std::string& source, const std::string& target,
+                          std::uint32_t reducedTo) {
+    if (reducedTo == 0) return false;
+    err << Printable(source) << ": warning: more colours than the colour table holds, reduced to "
+        << Counted(reducedTo, "colour", "colours") << " besides pure green and black in " << Printable(target)
+        << "; --exact keeps them exactly\n";
     return true;
 }
 

@@ -37,6 +37,8 @@ bool WarnOfColoursLost(std::ostream& err, const std::string& source, const std::
                        std::uint64_t pixels, std::uint64_t picturePixels);
 bool WarnOfPartlyTransparentPixels(std::ostream& err, const std::string& source, const std::string& target,
                                    std::uint64_t pixels);
+bool WarnOfColoursReduced(std::ostream& err, const std::string& source, const std::string& target,
+                          std::uint32_t reducedTo);
 
 // One line and a pointer to the help; the exit status of a usage error.
 int UsageError(std::ostream& err, const std::string& problem);

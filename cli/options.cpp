@@ -145,6 +145,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             case OptionId::kForce: options.force = true; break;
             case OptionId::kFrames: options.frames = true; break;
             case OptionId::kReduce: options.reduce = true; break;
+            case OptionId::kExact: options.exact = true; break;
             case OptionId::kDither:
                 options.reduce = true;
                 options.reduction.dither = true;
@@ -193,6 +194,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     if (options.sources.empty()) return Usage("no source given");
     if (options.output && options.outputDir) return Usage("-o and -d do not go together");
     if (options.strict && options.reduce) return Usage("--strict and " + options.reduceNamedBy + " do not go together");
+    if (options.exact && options.reduce) return Usage("--exact and " + options.reduceNamedBy + " do not go together");
     if (options.strict && options.frames) return Usage("--strict and --frames do not go together");
     // The window's bitmaps have no alpha: under --strict these could only
     // seem to do something.
@@ -200,9 +202,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         return Usage(std::string("--strict and ") + (options.alpha->blend ? "--matte" : "--alpha-threshold") +
                      " do not go together");
     }
-    if (options.info &&
-        (options.output || options.outputDir || options.strict || options.reduce || options.force || options.frames)) {
-        return Usage("--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce");
+    if (options.info && (options.output || options.outputDir || options.strict || options.reduce || options.exact ||
+                         options.force || options.frames)) {
+        return Usage(
+            "--info writes nothing and takes neither -o, -d, --force, --frames, --strict, --exact nor --reduce");
     }
     if (options.info && options.alpha)
         return Usage("--info reads sprites and takes neither --alpha-threshold nor --matte");

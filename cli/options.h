@@ -18,6 +18,7 @@ enum class OptionId {
     kFrames,
     kStrict,
     kReduce,
+    kExact,
     kColours,
     kDither,
     kAlphaThreshold,
@@ -59,8 +60,11 @@ inline constexpr OptionSpec kOptions[] = {
      "does"},
     {OptionId::kReduce, "--reduce", nullptr,
      "fit a picture of more colours than the table holds into its 253 places (libimagequant chooses them, each "
-     "pixel takes the nearest) instead of showing the others pure green; a picture whose colours fit converts "
-     "exactly as without it"},
+     "pixel takes the nearest), as is done without it, but without saying so; a picture whose colours fit "
+     "converts exactly"},
+    {OptionId::kExact, "--exact", nullptr,
+     "never reduce: a picture of more colours than the table holds keeps the first 253 and shows the others pure "
+     "green, transparent (exit status 3). Without it such a picture is reduced and a warning says so"},
     {OptionId::kColours, "--colours", "N",
      "as --reduce, into at most N places (1 to 253) besides pure green and black; --colors N too", "--colors"},
     {OptionId::kDither, "--dither", nullptr,
@@ -95,7 +99,12 @@ struct Options {
     std::optional<std::string> outputDir;
     std::vector<std::string> sources;
     bool strict = false;
+    // Reduction asked for by --reduce, --colours or --dither; without it
+    // (nor --exact) a picture is reduced where its colours do not fit, and
+    // told so.
     bool reduce = false;
+    // Colours are never reduced.
+    bool exact = false;
     // The first of --reduce, --colours and --dither the user typed, as
     // typed, so that a message about the reduction names what they wrote.
     std::string reduceNamedBy;

@@ -69,7 +69,34 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
     WriteOutputFile(
         outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); }, permit);
     // Every colour has a place in the reduced table.
-    return SummarizeConversion(GatheredRows(picture), picture.GreenPixels(), UnplacedColours{});
+    ConversionSummary summary = SummarizeConversion(GatheredRows(picture), picture.GreenPixels(), UnplacedColours{});
+    summary.reducedTo = ReducedColours(palette);
+    return summary;
+}
+
+ConversionSummary ConvertImageFileFitted(const std::string& sourcePath, const std::string& outputPath,
+                                         const ReductionOptions& options, const ReplacePermit& permit,
+                                         const AlphaRule& alpha) {
+    if (options.colours < kFreePlaces) return ConvertImageFileReduced(sourcePath, outputPath, options, permit, alpha);
+    {
+        RawFile source = RawFile::OpenForReading(sourcePath);
+        if (IsGifFile(source)) {
+            source.Close();
+            return BuildSprite(GifPlan(sourcePath, alpha), outputPath, &options, permit);
+        }
+        try {
+            const std::unique_ptr<PixelRows> rows = OpenImage(source, alpha);
+            return ConvertToFile(*rows, source, outputPath, permit, UnplacedColourRule::kGiveUp);
+        } catch (const EColoursBeyondTable&) {
+            // Read again, whole this time, to choose the colours.
+        }
+    }
+    return ConvertImageFileReduced(sourcePath, outputPath, options, permit, alpha);
+}
+
+ConversionSummary ConvertImageFileFitted(const std::string& sourcePath, const std::string& outputPath,
+                                         const ReplacePermit& permit) {
+    return ConvertImageFileFitted(sourcePath, outputPath, ReductionOptions{}, permit, AlphaRule{});
 }
 
 }  // namespace vorlent

@@ -35,4 +35,20 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
                                           const ReplacePermit& permit = ReplacePermit::AnyFile(),
                                           const AlphaRule& alpha = AlphaRule{});
 
+// As ConvertImageFile while the picture's colours fit the table; one of
+// more colours is reduced as ConvertImageFileReduced reduces it (the
+// summary's reducedTo says so). The exact conversion streams and gives up
+// at the first block that holds a colour without a place, leaving no
+// output, so a picture that fits is read once, in flat memory, and only
+// one that does not is gathered and read again. With fewer places than
+// the whole table the choice is ConvertImageFileReduced's from the start.
+ConversionSummary ConvertImageFileFitted(const std::string& sourcePath, const std::string& outputPath,
+                                         const ReductionOptions& options, const ReplacePermit& permit,
+                                         const AlphaRule& alpha);
+
+// The same with every place of the table, undithered, and the plain rule
+// for alpha: what the command-line converter does by default.
+ConversionSummary ConvertImageFileFitted(const std::string& sourcePath, const std::string& outputPath,
+                                         const ReplacePermit& permit = ReplacePermit::AnyFile());
+
 }  // namespace vorlent

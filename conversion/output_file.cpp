@@ -75,8 +75,8 @@ void WriteOutputFile(const std::string& outputPath, RawFile& sourceFile, const s
 }
 
 ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath,
-                                const ReplacePermit& permit) {
-    PixelConversion conversion(source);
+                                const ReplacePermit& permit, UnplacedColourRule rule) {
+    PixelConversion conversion(source, rule);
     ConversionSummary summary;
     WriteOutputFile(
         outputPath, sourceFile, [&](ByteSink& sink) { summary = conversion.WriteTo(sink); }, permit);

@@ -27,9 +27,11 @@ ConversionSummary ConvertBitmapFile(const std::string& sourcePath, const std::st
 // ConvertBitmapFile's promises, and closes `sourceFile` before the output
 // takes its place. The one rule of blame: reading, decoding and the colour
 // table name nobody, so the caller names the source; creating, writing and
-// replacing the output name the output.
+// replacing the output name the output. A colour that finds the table full
+// is handled as `rule` says; giving up leaves no output.
 ConversionSummary ConvertToFile(PixelRows& source, RawFile& sourceFile, const std::string& outputPath,
-                                const ReplacePermit& permit = ReplacePermit::AnyFile());
+                                const ReplacePermit& permit = ReplacePermit::AnyFile(),
+                                UnplacedColourRule rule = UnplacedColourRule::kShowFirstColour);
 
 // The one way every output file is written: `write` fills it through a sink
 // whose failures name the output, then `sourceFile` is closed and the

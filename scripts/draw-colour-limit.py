@@ -3,8 +3,8 @@
 docs/colour-limit-before.png and docs/colour-limit-after.png.
 
 It has the project's vorlent-fixtures write a 32 x 24 bitmap of 384 colours,
-converts it with the project's own vorlent-convert (both built natively into
-build/native when not given) and draws the sprite as a reader of the BAM V1
+converts it as the window does, with the project's own vorlent-convert
+--strict (both built natively into build/native when not given), and draws the sprite as a reader of the BAM V1
 layout shows it: the palette that begins at the header's palette offset, the
 frame's width and height, and the frame bytes row by row from the top. Both
 pictures are enlarged 8 times.
@@ -83,8 +83,9 @@ def main():
         with open(source_path, "rb") as source:
             before = bitmap_pixels(source.read())
         print(f"{len(set(before.values()))} colours in the bitmap")
-        # Exit status 3: converted, but colours were lost, as this picture shows.
-        status = subprocess.run([program, source_path]).returncode
+        # As the window converts it. Exit status 3: converted, but colours
+        # were lost, as this picture shows.
+        status = subprocess.run([program, "--strict", source_path]).returncode
         if status != 3:
             sys.exit(f"vorlent-convert answered {status}, not 3 (colours lost)")
         with open(os.path.join(folder, "colours.bam"), "rb") as sprite:

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Draws the README's pictures of a photograph converted without and with
---reduce: docs/reduce-source.png, docs/reduce-none.png,
+"""Draws the README's pictures of a photograph converted with --exact,
+reduced and reduced with dithering: docs/reduce-source.png, docs/reduce-none.png,
 docs/reduce-plain.png and docs/reduce-dither.png.
 
 The photograph is LadyBird.jpg of Debian's mate-backgrounds package
@@ -48,7 +48,7 @@ def main():
         source = os.path.join(folder, "photo.png")
         photo.save(source)
         photo.save(os.path.join(ROOT, "docs", "reduce-source.png"), optimize=True)
-        for name, options, status in (("none", [], 3), ("plain", ["--reduce"], 0), ("dither", ["--dither"], 0)):
+        for name, options, status in (("none", ["--exact"], 3), ("plain", ["--reduce"], 0), ("dither", ["--dither"], 0)):
             sprite = os.path.join(folder, name + ".bam")
             answered = subprocess.run([program, *options, "-o", sprite, source]).returncode
             if answered != status:

@@ -139,9 +139,9 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"--output-dir"}, "--output-dir needs a folder"},
         {{"-d", "x", "-o", "y", "a.bmp"}, "-o and -d do not go together"},
         {{"--info", "-o", "x", "a.bam"},
-         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
+         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict, --exact nor --reduce"},
         {{"--info", "--dither", "a.bam"},
-         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
+         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict, --exact nor --reduce"},
         {{"--strict", "--reduce", "a.bmp"}, "--strict and --reduce do not go together"},
         {{"--strict", "--frames", "a.bmp"}, "--strict and --frames do not go together"},
         // The option the user typed, whichever of the three asked to reduce.
@@ -154,7 +154,7 @@ TEST(CommandLine, UsageErrorsAreOneLineAndHelpListsEveryOption) {
         {{"-d", file, "a.bmp"}, "-d names a file, not a folder: " + file},
         {{"-v", "a.bmp"}, "--verbose goes with --info only"},
         {{"--info", "--frames", "a.bam"},
-         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict nor --reduce"},
+         "--info writes nothing and takes neither -o, -d, --force, --frames, --strict, --exact nor --reduce"},
         {{"--colours"}, "--colours needs a number of colours"},
         {{"--colours", "0", "a.bmp"}, "--colours needs a number from 1 to 253, not 0"},
         {{"--colours", "254", "a.bmp"}, "--colours needs a number from 1 to 253, not 254"},
@@ -410,7 +410,8 @@ TEST(CommandLine, AnythingThrownIsReportedAndLeavesNoFile) {
     }
 }
 
-// Colours beyond the full table are written as its first colour: the file
+// With --exact, colours beyond the full table are written as its first
+// colour, as the window writes them: the file
 // is what the format allows, so it is written, but the user is told what
 // share of the picture turned transparent and how to avoid it, and the exit
 // status tells a script, unless another source failed outright, before it
@@ -429,25 +430,26 @@ TEST(CommandLine, ColoursThatDidNotFitAreReported) {
     pixels.resize(2 + 254);
     const std::string one =
         folder.Write("one.bmp", test::BuildBitmap(static_cast<std::int32_t>(pixels.size()), 1, pixels));
-    const CliRun run = Convert({source, few, one});
+    const CliRun run = Convert({"--exact", source, few, one});
     EXPECT_EQ(run.status, kExitColoursLost);
     const auto green = [](const std::string& picture, const std::string& sprite, const char* counted) {
         return picture + ": warning: " + counted + " as transparent in " + sprite +
                ", where pure green means transparent\n";
     };
     // 14 of 269 pixels is 5.2 %; 1 of 256 is 0.4 %.
-    EXPECT_EQ(
-        run.err,
-        green(source, folder.File("many.bam"), "1 opaque pure green pixel shows") + source +
-            ": warning: 7 colours (14 pixels, 5.2 % of the picture) did not fit in the colour table of " +
-            folder.File("many.bam") + " and show its first colour, pure green, transparent; --reduce fits them in\n" +
-            green(few, folder.File("few.bam"), "2 opaque pure green pixels show") +
-            green(one, folder.File("one.bam"), "1 opaque pure green pixel shows") + one +
-            ": warning: 1 colour (1 pixel, 0.4 % of the picture) did not fit in the colour table of " +
-            folder.File("one.bam") + " and shows its first colour, pure green, transparent; --reduce fits them in\n");
-    EXPECT_EQ(Convert({few}).status, kExitConverted);
-    EXPECT_EQ(Convert({one, folder.File("missing.bmp")}).status, kExitSomeFailed);
-    EXPECT_EQ(Convert({folder.File("missing.bmp"), one}).status, kExitSomeFailed);
+    EXPECT_EQ(run.err,
+              green(source, folder.File("many.bam"), "1 opaque pure green pixel shows") + source +
+                  ": warning: 7 colours (14 pixels, 5.2 % of the picture) did not fit in the colour table of " +
+                  folder.File("many.bam") +
+                  " and show its first colour, pure green, transparent; without --exact they are reduced to fit\n" +
+                  green(few, folder.File("few.bam"), "2 opaque pure green pixels show") +
+                  green(one, folder.File("one.bam"), "1 opaque pure green pixel shows") + one +
+                  ": warning: 1 colour (1 pixel, 0.4 % of the picture) did not fit in the colour table of " +
+                  folder.File("one.bam") +
+                  " and shows its first colour, pure green, transparent; without --exact they are reduced to fit\n");
+    EXPECT_EQ(Convert({"--exact", few}).status, kExitConverted);
+    EXPECT_EQ(Convert({"--exact", one, folder.File("missing.bmp")}).status, kExitSomeFailed);
+    EXPECT_EQ(Convert({"--exact", folder.File("missing.bmp"), one}).status, kExitSomeFailed);
     EXPECT_EQ(Convert({"--reduce", source}).status, kExitConverted);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/command_line.h"
+#include "conversion/animation/sprite_building.h"
 #include "conversion/image_file_conversion.h"
 #include "conversion/reduce/pixel_mapping.h"
 #include "conversion/reduce/reduced_palette.h"
@@ -116,6 +117,77 @@ TEST(ColourReduction, PictureThatFitsIsConvertedExactly) {
                 << c.name << (dither ? " dithered" : "");
         }
     }
+}
+
+// The colours of Dense's other corner: none of them is one of Dense's.
+Rgba DenseShifted(std::uint32_t x, std::uint32_t y) {
+    return {x * 4 + 2, y * 4 + 2, 100, 255};
+}
+
+// Without options the command-line converter reduces a picture only where
+// its colours do not fit, and says so; --reduce does the same without the
+// warning; --exact keeps the window's way, the colours beyond the table
+// pure green and exit status 3. A picture that fits comes out byte for byte
+// the same every way. The frames of an animation follow the same rule over
+// all their colours together.
+TEST(ColourReduction, PictureIsReducedByDefaultOnlyWhereItsColoursDoNotFit) {
+    test::TempFolder folder;
+    // 16 x 15 distinct colours fit the 253 places; 64 x 64 do not; the two
+    // small ones fit one by one but not together.
+    const std::string fits = folder.Write("fits.png", RgbaPng(16, 15, Dense));
+    const std::string many = folder.Write("many.png", RgbaPng(64, 64, Dense));
+    const std::string other = folder.Write("other.png", RgbaPng(16, 15, DenseShifted));
+    const auto exactly = [&](const std::string& source) {
+        ConvertImageFile(source, folder.File("reference.bam"));
+        return test::ReadWholeFile(folder.File("reference.bam"));
+    };
+    const auto reduced = [&](const std::string& source) {
+        ConvertImageFileReduced(source, folder.File("reference.bam"), ReductionOptions{});
+        return test::ReadWholeFile(folder.File("reference.bam"));
+    };
+    BuildSprite(PlanFromPictures({fits, other}), folder.File("reference.bam"), nullptr, ReplacePermit::AnyFile());
+    const Bytes framesExact = test::ReadWholeFile(folder.File("reference.bam"));
+    enum class Warned { kNothing, kReduced, kColoursLost };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        Warned warned;
+        Bytes expected;  // empty: the same as the --reduce run before it
+    };
+    const Case cases[] = {
+        {"fits", {fits}, kExitConverted, Warned::kNothing, exactly(fits)},
+        {"fits, --exact", {"--exact", fits}, kExitConverted, Warned::kNothing, exactly(fits)},
+        {"fits, --reduce", {"--reduce", fits}, kExitConverted, Warned::kNothing, exactly(fits)},
+        {"does not fit", {many}, kExitConverted, Warned::kReduced, reduced(many)},
+        {"does not fit, --reduce", {"--reduce", many}, kExitConverted, Warned::kNothing, reduced(many)},
+        {"does not fit, --exact", {"--exact", many}, kExitColoursLost, Warned::kColoursLost, exactly(many)},
+        {"frames, --reduce", {"--reduce", "--frames", fits, other}, kExitConverted, Warned::kNothing, {}},
+        {"frames", {"--frames", fits, other}, kExitConverted, Warned::kReduced, {}},
+        {"frames, --exact", {"--exact", "--frames", fits, other}, kExitColoursLost, Warned::kColoursLost, framesExact},
+    };
+    Bytes framesReduced;
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", folder.File("out.bam")});
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine(arguments, out, err), c.status) << c.name << ": " << err.str();
+        EXPECT_EQ(err.str().find("more colours than the colour table holds, reduced") != std::string::npos,
+                  c.warned == Warned::kReduced)
+            << c.name;
+        EXPECT_EQ(err.str().find("did not fit") != std::string::npos, c.warned == Warned::kColoursLost) << c.name;
+        const Bytes written = test::ReadWholeFile(folder.File("out.bam"));
+        if (c.expected.empty()) {
+            if (framesReduced.empty()) framesReduced = written;
+            EXPECT_EQ(written, framesReduced) << c.name;
+            EXPECT_NE(written, framesExact) << c.name;
+        } else {
+            EXPECT_EQ(written, c.expected) << c.name;
+        }
+    }
+    // Nothing of a conversion that gave up stays behind.
+    EXPECT_EQ(folder.Listing(),
+              (std::vector<std::string>{"fits.png", "many.png", "other.png", "out.bam", "reference.bam"}));
 }
 
 // Green and black keep their places, no other place is pure green,
@@ -292,7 +364,8 @@ TEST(ColourReduction, DitheredRampSeenBlurredMatchesTheOriginal) {
 }
 
 // What the library cannot take fails before the output is made, naming the
-// source; an older output stays as it was.
+// source; an older output stays as it was. Fewer places than the whole
+// table send the picture to the library before anything is converted.
 TEST(ColourReduction, PictureTooLargeIsRefusedAndTheOlderOutputKept) {
     test::TempFolder folder;
     // One row more than 2^31 bytes of RGBA: a header alone claims it.
@@ -303,7 +376,7 @@ TEST(ColourReduction, PictureTooLargeIsRefusedAndTheOlderOutputKept) {
     const std::string huge = folder.Write("huge.bmp", test::BuildBitmap(claim));
     const std::string older = folder.Write("huge.bam", {'o', 'l', 'd'});
     std::ostringstream out, err;
-    EXPECT_EQ(RunCommandLine({"--reduce", huge}, out, err), kExitSomeFailed);
+    EXPECT_EQ(RunCommandLine({"--colours", "252", huge}, out, err), kExitSomeFailed);
     EXPECT_EQ(
         err.str(),
         huge + ": Bild zu groß für die Farbreduktion. (more than 536870911 pixels, the most the reduction takes)\n");

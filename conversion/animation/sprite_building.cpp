@@ -8,6 +8,7 @@
 #include "conversion/animation/frame_reading.h"
 #include "conversion/animation/sprite_description.h"
 #include "conversion/core/frame_sequence.h"
+#include "conversion/core/image_errors.h"
 #include "conversion/output_file.h"
 #include "conversion/readers/reader_choice.h"
 #include "conversion/reduce/frames_palette.h"
@@ -70,8 +71,9 @@ CycleList CyclesOf(const SpritePlan& plan, std::size_t frames) {
     return CycleList{all};
 }
 
-// The frames with their colours exactly, in a table shared by all.
-ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
+// The frames with their colours exactly, in a table shared by all; a
+// colour that finds it full is handled as `rule` says.
+ConversionSummary WriteExact(const SpritePlan& plan, UnplacedColourRule rule, ByteSink& sink) {
     ColourTable table = CreateColourTable();
     bool tableStarted = false;
     PixelCounts counts;
@@ -84,6 +86,7 @@ ConversionSummary WriteExact(const SpritePlan& plan, ByteSink& sink) {
             if (!tableStarted) table = StartingTable(*rows);
             tableStarted = true;
             frame = ReadExactFrame(*rows, table, counts);
+            GiveUpWhereColoursFoundNoPlace(table, rule);
         }
         Place(frame, planned);
         writer.AddFrame(std::move(frame));
@@ -119,7 +122,9 @@ ConversionSummary WriteReduced(const SpritePlan& plan, const ReducedPalette& pal
         ++frames;
     });
     writer.Finish(CyclesOf(plan, frames), table);
-    return SummarizeConversion(counts, UnplacedColours{});
+    ConversionSummary summary = SummarizeConversion(counts, UnplacedColours{});
+    summary.reducedTo = ReducedColours(palette);
+    return summary;
 }
 
 // Refuses an output that would be written over one of the plan's pictures.
@@ -189,18 +194,33 @@ SpritePlan PlanFromDescription(const std::string& descriptionPath) {
 ConversionSummary BuildSprite(const SpritePlan& plan, const std::string& outputPath, const ReductionOptions* reduction,
                               const ReplacePermit& permit) {
     CheckOutputIsNoPicture(plan, outputPath);
-    RawFile anchor = RawFile::OpenForReading(plan.anchor);
-    std::optional<ReducedPalette> palette;
-    if (reduction) {
-        FramesHistogram histogram(*reduction);
-        if (!GatherColours(plan, reduction->colours, histogram)) palette = histogram.Choose();
-    }
     ConversionSummary summary;
+    // Into every place of the table, the frames are reduced only where
+    // their exact conversion finds it full; it gives up there, leaving no
+    // output, so frames that fit are read once and never gathered.
+    if (!reduction || reduction->colours == kFreePlaces) {
+        try {
+            RawFile anchor = RawFile::OpenForReading(plan.anchor);
+            const UnplacedColourRule rule =
+                reduction ? UnplacedColourRule::kGiveUp : UnplacedColourRule::kShowFirstColour;
+            WriteOutputFile(
+                outputPath, anchor, [&](ByteSink& sink) { summary = WriteExact(plan, rule, sink); }, permit);
+            return summary;
+        } catch (const EColoursBeyondTable&) {
+            // Gathered and read again below.
+        }
+    }
+    RawFile anchor = RawFile::OpenForReading(plan.anchor);
+    FramesHistogram histogram(*reduction);
+    if (GatherColours(plan, reduction->colours, histogram)) {
+        WriteOutputFile(
+            outputPath, anchor,
+            [&](ByteSink& sink) { summary = WriteExact(plan, UnplacedColourRule::kShowFirstColour, sink); }, permit);
+        return summary;
+    }
+    const ReducedPalette palette = histogram.Choose();
     WriteOutputFile(
-        outputPath, anchor,
-        [&](ByteSink& sink) {
-            summary = palette ? WriteReduced(plan, *palette, reduction->dither, sink) : WriteExact(plan, sink);
-        },
+        outputPath, anchor, [&](ByteSink& sink) { summary = WriteReduced(plan, palette, reduction->dither, sink); },
         permit);
     return summary;
 }

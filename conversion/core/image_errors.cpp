@@ -52,4 +52,7 @@ EColourReduction::EColourReduction(ReductionProblem problem, int code)
       problem_(problem),
       code_(code) {}
 
+EColoursBeyondTable::EColoursBeyondTable()
+    : Exception("Mehr Farben als Plätze in der Farbtabelle", "more colours than the colour table has places for") {}
+
 }  // namespace vorlent

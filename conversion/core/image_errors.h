@@ -72,4 +72,12 @@ private:
 // The one table from reduction problem to message (UTF-8) and cause.
 MessageText ColourReductionText(ReductionProblem problem, int code);
 
+// A conversion that keeps colours exactly only while they fit met one the
+// full table has no place for (UnplacedColourRule::kGiveUp): its caller
+// reduces the picture. It reaches the user only if a caller forgot to.
+class EColoursBeyondTable : public Exception {
+public:
+    EColoursBeyondTable();
+};
+
 }  // namespace vorlent

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "conversion/core/frame_file.h"
+#include "conversion/core/image_errors.h"
 
 namespace vorlent {
 
@@ -45,6 +46,10 @@ std::uint64_t FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
     return green;
 }
 
+void GiveUpWhereColoursFoundNoPlace(const ColourTable& table, UnplacedColourRule rule) {
+    if (rule == UnplacedColourRule::kGiveUp && table.Unplaced().colours > 0) throw EColoursBeyondTable();
+}
+
 ColourTable StartingTable(const PixelRows& rows) {
     const std::vector<std::uint8_t> bytes = rows.PlacesInOrder();
     if (bytes.empty()) return CreateColourTable();
@@ -54,8 +59,9 @@ ColourTable StartingTable(const PixelRows& rows) {
     return ColourTable::WithPositions(places);
 }
 
-PixelConversion::PixelConversion(PixelRows& rows)
+PixelConversion::PixelConversion(PixelRows& rows, UnplacedColourRule rule)
     : rows_(rows),
+      rule_(rule),
       table_(StartingTable(rows)),
       // A pixel's value never changes once given, so each block of rows
       // goes to its place in the output as soon as it is read, and only a
@@ -66,8 +72,10 @@ PixelConversion::PixelConversion(PixelRows& rows)
 
 ConversionSummary PixelConversion::WriteTo(ByteSink& output) {
     const FrameSize frame = rows_.Frame();
-    const std::uint64_t green =
-        FeedRows(rows_, table_, stream_, [&](IndexStream& block) { WriteFrameFile(output, frame, table_, block); });
+    const std::uint64_t green = FeedRows(rows_, table_, stream_, [&](IndexStream& block) {
+        GiveUpWhereColoursFoundNoPlace(table_, rule_);
+        WriteFrameFile(output, frame, table_, block);
+    });
     return SummarizeConversion(rows_, green, table_.Unplaced());
 }
 

@@ -25,6 +25,20 @@ struct ConversionSummary {
     // table's first colour, so they show as transparent.
     std::uint64_t greenPixelsMadeTransparent = 0;
     std::uint64_t pixels = 0;
+    // The colours a reduction chose besides pure green and black, where one
+    // did; 0 where every colour kept its own place.
+    std::uint32_t reducedTo = 0;
+};
+
+// What a conversion does when a colour finds the table full.
+enum class UnplacedColourRule {
+    // The pixel shows the table's first colour, pure green, and is counted
+    // (ConversionSummary::unplacedColours).
+    kShowFirstColour,
+    // The conversion raises EColoursBeyondTable (image_errors.h) before the
+    // rows that hold the colour are handed on: its caller reduces the
+    // picture instead, and what it had written is abandoned.
+    kGiveUp,
 };
 
 // The table a conversion of `rows` starts from: the source's own places
@@ -63,11 +77,15 @@ ConversionSummary SummarizeConversion(const PixelRows& rows, std::uint64_t green
 std::uint64_t FeedRows(PixelRows& rows, ColourTable& table, IndexStream& stream,
                        const std::function<void(IndexStream&)>& takeRows);
 
+// Raises EColoursBeyondTable when `rule` says to give up and a colour has
+// found the table full.
+void GiveUpWhereColoursFoundNoPlace(const ColourTable& table, UnplacedColourRule rule);
+
 class PixelConversion {
 public:
     // Takes the memory the conversion needs, so that running out of it has
     // cost no output. `rows` must outlive the conversion.
-    explicit PixelConversion(PixelRows& rows);
+    explicit PixelConversion(PixelRows& rows, UnplacedColourRule rule = UnplacedColourRule::kShowFirstColour);
 
     // Reads every row and writes the whole sprite file to `output`, which is
     // empty.
@@ -75,6 +93,7 @@ public:
 
 private:
     PixelRows& rows_;
+    UnplacedColourRule rule_;
     ColourTable table_;
     IndexStream stream_;
 };

@@ -39,6 +39,11 @@ private:
 
 // The weighted squared distance the mapping minimises (integers, so every
 // build maps alike).
+// How many colours besides pure green and black `palette` holds.
+inline std::uint32_t ReducedColours(const ReducedPalette& palette) {
+    return static_cast<std::uint32_t>(palette.Colours().size() - 2);
+}
+
 int ColourDistance(int blue1, int green1, int red1, int blue2, int green2, int red2);
 
 }  // namespace vorlent

@@ -34,8 +34,9 @@ for line in "${lines[@]}"; do
   # The words of the line, the program replaced by the one under test; the
   # shell expands the patterns as a user's would.
   eval "\"\$convert\" ${line#vorlent-convert }" || status=$?
-  # 3: colours lost, which the README's own pictures may do.
-  if [ $status -ne 0 ] && [ $status -ne 3 ]; then
+  # Every line converts: a picture of more colours than the table holds is
+  # reduced, not left with holes (exit status 3 is --exact's alone).
+  if [ $status -ne 0 ]; then
     echo "exit status $status from: $line" >&2
     exit 1
   fi
