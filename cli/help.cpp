@@ -9,7 +9,7 @@ namespace vorlent {
 namespace {
 
 const char kSynopsis[] =
-    "Usage: vorlent-convert [--strict | --reduce [--colours N] [--dither]]\n"
+    "Usage: vorlent-convert [--strict | --exact | --reduce [--colours N] [--dither]]\n"
     "                       [--alpha-threshold N] [--matte COLOUR]\n"
     "                       [-o OUTPUT | -d FOLDER] SOURCE...\n"
     "       vorlent-convert --info [-v] SPRITE...\n"
@@ -17,9 +17,11 @@ const char kSynopsis[] =
     "Converts each SOURCE into a sprite file in the BAM V1 layout: one frame, one\n"
     "cycle, a colour table of 256 places with the picture's exact colours: place 0\n"
     "is pure green, which shows as transparent, place 1 black, and 253 places hold\n"
-    "the picture's other colours. A SOURCE is a PNG image (any depth and colour\n"
-    "type, interlaced too) or a Windows bitmap of 1, 4, 8, 16, 24 or 32 bits per\n"
-    "pixel, uncompressed or (8 and 4 bits) run-length coded. A pixel whose alpha\n"
+    "the picture's other colours; a picture of more is reduced to fit, with a\n"
+    "warning (--exact keeps them exactly, as far as the table goes). A SOURCE\n"
+    "is a PNG image (any depth and colour type, interlaced too) or a Windows\n"
+    "bitmap of 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or (8 and 4\n"
+    "bits) run-length coded. A pixel whose alpha\n"
     "is 0 (below N with --alpha-threshold N) becomes place 0; every other pixel\n"
     "keeps its exact colour, or with --matte is blended over that colour. A GIF\n"
     "image becomes a sprite of all its frames, composed as the GIF shows them, in\n"
@@ -47,15 +49,16 @@ const char kDetails[] =
     "run, a folder, or, unless named by -o or allowed by --force, any file but\n"
     "an older sprite file; such a source fails, and so does one whose output\n"
     "another source of the same run has written. An older output is replaced\n"
-    "only by a complete new one. Without --reduce, colours\n"
+    "only by a complete new one. With --exact, colours\n"
     "that do not fit in the table are reported as a warning; their pixels become\n"
     "place 0 and show as transparent. Opaque pure green pixels show as\n"
     "transparent too, and are reported as a warning. Partly transparent pixels\n"
     "are reported as a warning; they keep their colour, unless --alpha-threshold\n"
     "or --matte decides them.\n"
     "\n"
-    "Exit status: 0 when every source converted with all its colours, 3 when\n"
-    "every source converted but some lost colours to place 0, 1 when any failed\n"
+    "Exit status: 0 when every source converted, with all its colours or reduced,\n"
+    "3 when every source converted but, with --exact, some lost colours to place\n"
+    "0, 1 when any failed\n"
     "(a sprite without a frame that has pixels makes nothing, and fails) or a\n"
     "message could not be written, 2 for a usage error.\n";
 
