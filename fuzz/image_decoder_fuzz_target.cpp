@@ -2,13 +2,17 @@
 // memory, and takes every row: a 24-bit bitmap, a bitmap of another depth
 // or a PNG image. The rows must come within the frame's limits and in the
 // count asked for, every pixel must find its value in the colour table,
-// and every failure must be one of the conversion's own.
+// and every failure must be one of the conversion's own. Each input is
+// read twice: with the plain rule for alpha, and with a threshold and a
+// matte taken from its last bytes, so that the rule's blends meet every
+// reader; either way every pixel counted transparent is pure green.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 
 #include "conversion/core/colour_table.h"
+#include "conversion/core/pure_green.h"
 #include "conversion/readers/reader_choice.h"
 #include "fuzz/bitmap_expectation.h"
 #include "platform/exceptions.h"
@@ -36,16 +40,30 @@ void CheckRow(const ColourTable& table, const IndexStream& stream, const std::ui
     }
 }
 
-}  // namespace
+// The rule of a run that decides alpha otherwise: from the input's last
+// bytes, which the readers mostly take as pixels, so that the same file
+// meets many rules.
+AlphaRule RuleFromTail(const std::uint8_t* data, std::size_t size) {
+    AlphaRule rule;
+    if (size < 4) return rule;
+    const std::uint8_t* tail = data + size - 4;
+    rule.threshold = static_cast<std::uint8_t>(tail[0] == 0 ? 1 : tail[0]);
+    rule.blend = (tail[1] & 1) != 0;
+    rule.matteRed = tail[1];
+    rule.matteGreen = tail[2];
+    rule.matteBlue = tail[3];
+    return rule;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void TakeEveryRow(const std::uint8_t* data, std::size_t size, const AlphaRule& alpha) {
     MemorySource source(data, size);
     try {
-        const std::unique_ptr<PixelRows> rows = OpenImage(source);
+        const std::unique_ptr<PixelRows> rows = OpenImage(source, alpha);
         const FrameSize frame = rows->Frame();
         if (frame.width == 0 || frame.height == 0) Broken("an image without pixels");
         ColourTable table = CreateColourTable();
         IndexStream stream = CreateIndexStream(frame.width);
+        std::uint64_t green = 0;
         for (std::size_t done = 0; done < frame.height;) {
             const std::size_t most = frame.height - done;
             const RowBlock block = rows->NextRows(most);
@@ -56,13 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 stream.Place(done * frame.width, frame.width);
                 AddPixels(table, stream, done * frame.width, triples, frame.width);
                 CheckRow(table, stream, triples, frame.width);
+                for (std::size_t x = 0; x < frame.width; ++x) green += IsPureGreen(triples + 3 * x) ? 1 : 0;
             }
         }
-        if (rows->PartlyTransparentPixels() > std::uint64_t{frame.width} * frame.height) {
-            Broken("more partly transparent pixels than pixels");
-        }
+        const std::uint64_t pixels = std::uint64_t{frame.width} * frame.height;
+        if (rows->PartlyTransparentPixels() > pixels) Broken("more partly transparent pixels than pixels");
+        if (rows->TransparentPixels() > green) Broken("a pixel counted transparent that is not pure green");
     } catch (const std::bad_alloc&) {
     } catch (const Exception&) {
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TakeEveryRow(data, size, AlphaRule{});
+    TakeEveryRow(data, size, RuleFromTail(data, size));
     return 0;
 }
