@@ -12,6 +12,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "cli/output_seen.h"
+#include "platform/own_console.h"
 #include "platform/utf16.h"
 #include "platform/wildcards.h"
 
@@ -55,24 +57,45 @@ void NTAPI InstallInterruptHandler(PVOID, DWORD reason, PVOID) {
 extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK vorlentInterruptHandlerCallback =
     InstallInterruptHandler;
 
-int main() {
-#else
-int main(int argc, char** argv) {
 #endif
-    vorlent::RemoveTemporaryFileOnInterrupt();
-    // Whatever escapes a conversion is reported there; this catches what
-    // fails around it (the arguments themselves), so that nothing ends the
-    // process unexplained.
+
+namespace {
+
+// Whatever escapes a conversion is reported there; this catches what fails
+// around it (the arguments themselves), so that nothing ends the process
+// unexplained.
+template <typename ReadArguments>
+int RunReported(ReadArguments arguments, std::ostream& out, std::ostream& err) {
     try {
-#ifdef _WIN32
-        return vorlent::RunCommandLine(Arguments(), std::cout, std::cerr);
-#else
-        return vorlent::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-#endif
+        return vorlent::RunCommandLine(arguments(), out, err);
     } catch (...) {
         const vorlent::FailureReport failure = vorlent::ReportCurrentException();
-        std::cerr << "vorlent-convert: " << vorlent::MessageForDisplay(failure.message)
-                  << (failure.cause.empty() ? "" : " (" + failure.cause + ")") << "\n";
+        err << "vorlent-convert: " << vorlent::MessageForDisplay(failure.message)
+            << (failure.cause.empty() ? "" : " (" + failure.cause + ")") << "\n";
         return 1;
     }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int main() {
+    vorlent::RemoveTemporaryFileOnInterrupt();
+    vorlent::OutputSeen outSeen(std::cout.rdbuf());
+    vorlent::OutputSeen errSeen(std::cerr.rdbuf());
+    std::ostream out(&outSeen);
+    std::ostream err(&errSeen);
+    const int status = RunReported(Arguments, out, err);
+    // Started from Explorer, files dropped on it, its console would close
+    // with it before what it said could be read.
+    if ((outSeen.Any() || errSeen.Any()) && vorlent::OwnsItsConsole()) {
+        vorlent::WaitForKeyOnConsole(err, "\nPress a key to close this window.\n");
+    }
+    return status;
+}
+#else
+int main(int argc, char** argv) {
+    vorlent::RemoveTemporaryFileOnInterrupt();
+    return RunReported([&] { return std::vector<std::string>(argv + 1, argv + argc); }, std::cout, std::cerr);
+}
+#endif
