@@ -27,6 +27,7 @@ enum class ImageProblem {
     kDamagedPng,          // a broken signature, header, chunk or image data
     kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
     kDamagedGif,          // a broken signature, screen, record or image data of a GIF
+    kDamagedTga,          // a TGA header, colour map or pixel data cut short or contradicting itself
     kNotASprite,          // not a sprite file of the BAM V1 layout
     kDamagedSprite,       // offsets, counts or frame data that break the layout
     kTooManyPixels,       // more pixels than a file of its size may make (pixel_budget.h)
