@@ -8,7 +8,8 @@ EInvalidBitmap::EInvalidBitmap()
 MessageText UnreadableImageText(ImageProblem problem) {
     switch (problem) {
         case ImageProblem::kUnknownFormat:
-            return {"Weder PNG- noch GIF-Bild noch Bitmap", "not a picture this program reads: PNG, GIF or BMP"};
+            return {"Weder PNG-, GIF- noch TGA-Bild noch Bitmap",
+                    "not a picture this program reads: PNG, GIF, TGA or BMP"};
         case ImageProblem::kUnsupportedBitmap:
             return {"Nicht unterstützte Art von Bitmap", "a kind of bitmap this program does not read"};
         case ImageProblem::kDamagedBitmap: return {"Beschädigte Bitmap", "fields that contradict each other"};

@@ -21,7 +21,7 @@ public:
 // chosen from the problem by UnreadableImageText; `cause` replaces the
 // table's where the reader knows exactly what is wrong.
 enum class ImageProblem {
-    kUnknownFormat,       // neither a PNG image nor a bitmap
+    kUnknownFormat,       // neither a PNG, GIF or TGA image nor a bitmap
     kUnsupportedBitmap,   // a bitmap of another depth or compression, or an old header
     kDamagedBitmap,       // fields that contradict each other
     kDamagedPng,          // a broken signature, header, chunk or image data
