@@ -1,6 +1,6 @@
 // Runs one whole conversion on arbitrary bytes, in memory, through the one
 // core every format takes: the bytes are the source (a 24-bit bitmap, a
-// bitmap of another depth, a PNG image, or anything else), the sprite file
+// bitmap of another depth, a PNG image, a TGA image, or anything else), the sprite file
 // goes to memory, and every output is checked against its input without
 // the converter's own help. The head must be laid down as the format says,
 // and every frame byte must name a table place that holds exactly the
@@ -9,7 +9,8 @@
 // of the input: a 24-bit bitmap's bytes where the rows and their padding put
 // them, a bitmap of another depth from its fields the long way (no lookup
 // tables, no words), a PNG image decoded whole by libspng (not row by row, as
-// the conversion does), with the transparency rule applied. Any other outcome
+// the conversion does), a TGA image unpacked whole, packet by packet, with
+// the transparency rule applied. Any other outcome
 // (a crash, an exception that is not one of ours, a wrong byte) aborts,
 // which the fuzzer and the corpus replay both report. The file layer
 // around it has its own tests.
@@ -287,6 +288,83 @@ bool IsStreamedBitmap(const std::uint8_t* data, std::size_t size) {
     return size < kBitmapHeaderSize || (Get16(data + 28) == 24 && Get32(data + 30) == 0);
 }
 
+// A colour of a TGA image, 15, 16, 24 or 32 bits, as a key; alpha 0 (a
+// 16-bit colour's top bit where the header names one alpha bit, a 32-bit
+// one's fourth byte) as pure green. A 5-bit channel is stretched as Pillow
+// stretches it, v * 255 / 31 rounded down.
+std::uint32_t TgaColour(const std::uint8_t* bytes, std::uint32_t bits, bool alphaBit) {
+    if (bits == 24 || bits == 32) {
+        return bits == 32 && bytes[3] == 0 ? 0x00FF00 : ColourAt(bytes);
+    }
+    const std::uint32_t value = Get16(bytes);
+    if (bits == 16 && alphaBit && (value & 0x8000) == 0) return 0x00FF00;
+    const auto channel = [value](int shift) { return ((value >> shift) & 31) * 255 / 31; };
+    return channel(0) | channel(5) << 8 | channel(10) << 16;
+}
+
+// A TGA image that converted, its pixels unpacked whole here: the header's
+// fields where the format lays them down, the image ID and any colour map
+// passed over, every packet's pixels written out into one line of the
+// whole picture (a packet that reaches past the last pixel cut there), then
+// each pixel's colour, rows turned where they are stored right to left.
+// Data beyond the file or an index outside the colour map breaks the
+// promise.
+Pixels TgaPixels(const std::uint8_t* data, std::size_t size) {
+    if (size < 18) Broken("a TGA image shorter than its header converted");
+    const std::uint32_t kind = data[2] & 7;
+    const bool runLength = (data[2] & 8) != 0;
+    const std::uint64_t mapFirst = Get16(data + 3);
+    const std::uint64_t mapLength = data[1] == 1 ? Get16(data + 5) : 0;
+    const std::uint32_t mapBits = data[7];
+    const std::uint64_t width = Get16(data + 12);
+    const std::uint64_t height = Get16(data + 14);
+    const std::uint32_t depth = data[16];
+    const bool alphaBit = (data[17] & 0x0F) == 1;
+    const std::uint64_t pixelBytes = (depth + 7) / 8;
+    const std::uint64_t entryBytes = (mapBits + 7) / 8;
+    const std::uint64_t map = 18 + std::uint64_t{data[0]};
+    std::uint64_t at = map + mapLength * entryBytes;
+    const std::uint64_t total = width * height * pixelBytes;
+    std::vector<std::uint8_t> line;
+    while (line.size() < total) {
+        std::uint64_t count = width * height;
+        bool run = false;
+        if (runLength) {
+            if (at >= size) Broken("run-length data beyond the file converted");
+            count = (data[at] & 0x7Fu) + 1;
+            run = (data[at] & 0x80) != 0;
+            ++at;
+        }
+        // Raw pixels past the picture's last need not be in the file.
+        const std::uint64_t bytes = run ? pixelBytes : std::min(count * pixelBytes, total - line.size());
+        if (at + bytes > size) Broken("pixel data beyond the file converted");
+        for (std::uint64_t p = 0; p < (run ? count : 1); ++p) line.insert(line.end(), data + at, data + at + bytes);
+        at += bytes;
+    }
+    Pixels pixels;
+    pixels.bottomUp = (data[17] & 0x20) == 0;
+    for (std::uint64_t row = 0; row < height; ++row) {
+        for (std::uint64_t column = 0; column < width; ++column) {
+            const std::uint64_t x = (data[17] & 0x10) != 0 ? width - 1 - column : column;
+            const std::uint8_t* pixel = line.data() + (row * width + x) * pixelBytes;
+            std::uint32_t colour = 0;
+            if (kind == 3) {
+                colour = depth == 16 && pixel[1] == 0 ? 0x00FF00 : pixel[0] * 0x010101u;
+            } else if (kind == 1) {
+                const std::uint64_t index = pixel[0];
+                if (index < mapFirst || index >= mapFirst + mapLength) {
+                    Broken("an index outside the colour map converted");
+                }
+                colour = TgaColour(data + map + (index - mapFirst) * entryBytes, mapBits, alphaBit);
+            } else {
+                colour = TgaColour(pixel, depth, alphaBit);
+            }
+            pixels.colours.push_back(colour);
+        }
+    }
+    return pixels;
+}
+
 bool IsPng(const std::uint8_t* data, std::size_t size) {
     return size >= kPngSignatureSize && std::memcmp(data, kPngSignature, kPngSignatureSize) == 0;
 }
@@ -335,8 +413,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckFrame(pixels, out, width, height);
     } else if (IsRunLengthBitmap(data, size)) {
         CheckFrame(RunLengthPixels(data, size), out, width, height);
-    } else {
+    } else if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         CheckFrame(DepthPixels(data, size), out, width, height);
+    } else {
+        // Nothing else converts but a TGA image, which has no signature.
+        CheckFrame(TgaPixels(data, size), out, width, height);
     }
     return 0;
 }

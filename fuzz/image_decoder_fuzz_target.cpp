@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as the command-line converter opens a source, in
-// memory, and takes every row: a 24-bit bitmap, a bitmap of another depth
-// or a PNG image. The rows must come within the frame's limits and in the
+// memory, and takes every row: a 24-bit bitmap, a bitmap of another depth,
+// a PNG image or a TGA image. The rows must come within the frame's limits and in the
 // count asked for, every pixel must find its value in the colour table,
 // and every failure must be one of the conversion's own. Each input is
 // read twice: with the plain rule for alpha, and with a threshold and a

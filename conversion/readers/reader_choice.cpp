@@ -8,6 +8,7 @@
 #include "conversion/readers/bitmap_depths_reader.h"
 #include "conversion/readers/gif_reader.h"
 #include "conversion/readers/png_reader.h"
+#include "conversion/readers/tga_reader.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -72,10 +73,18 @@ std::unique_ptr<PixelRows> OpenImage(ByteSource& source, const AlphaRule& alpha)
         return std::make_unique<WindowBitmapRows>(source);
     }
     ReadSignature(source, header + 2, kPngSignatureSize - 2);
-    if (std::memcmp(header, kPngSignature, kPngSignatureSize) != 0)
-        throw EUnreadableImage(ImageProblem::kUnknownFormat);
+    if (std::memcmp(header, kPngSignature, kPngSignatureSize) == 0) {
+        source.Seek(0);
+        return OpenPng(source, alpha);
+    }
+    // A TGA image has no signature: only a header of nothing but fields the
+    // reader takes makes one, so that no other file passes for a damaged
+    // one.
+    static_assert(kTgaHeaderSize <= sizeof header, "the TGA header fits");
+    ReadSignature(source, header + kPngSignatureSize, kTgaHeaderSize - kPngSignatureSize);
+    if (!TgaHeaderFault(header).empty()) throw EUnreadableImage(ImageProblem::kUnknownFormat);
     source.Seek(0);
-    return OpenPng(source, alpha);
+    return OpenTga(source, alpha);
 }
 
 std::unique_ptr<FrameSequence> OpenFrames(ByteSource& source, const AlphaRule& alpha) {
