@@ -68,8 +68,9 @@ inline constexpr OptionSpec kOptions[] = {
     {OptionId::kColours, "--colours", "N",
      "as --reduce, into at most N places (1 to 253) besides pure green and black; --colors N too", "--colors"},
     {OptionId::kDither, "--dither", nullptr,
-     "as --reduce, and spread each pixel's error over its neighbours (Floyd-Steinberg); transparent pixels stay "
-     "transparent and pass no error on"},
+     "as --reduce, and spread each pixel's error over its neighbours where libimagequant finds edges and noise "
+     "(an animation's frames: everywhere, Floyd-Steinberg); transparent pixels stay transparent and pass no error "
+     "on"},
     {OptionId::kAlphaThreshold, "--alpha-threshold", "N",
      "pixels of alpha below N (1 to 255) become transparent, the others opaque; without it only alpha 0 is "
      "transparent (N is 1)"},

@@ -1,9 +1,12 @@
 #include "conversion/image_file_conversion.h"
 
+#include <optional>
+
 #include "conversion/animation/sprite_building.h"
 #include "conversion/readers/gif_reader.h"
 #include "conversion/readers/reader_choice.h"
 #include "conversion/reduce/gathered_picture.h"
+#include "conversion/reduce/library_remap.h"
 #include "conversion/reduce/palette_choice.h"
 #include "conversion/reduce/reduced_conversion.h"
 #include "platform/raw_file.h"
@@ -64,8 +67,13 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
         GatheredRows exact(picture);
         return ConvertToFile(exact, source, outputPath, permit);
     }
-    const ReducedPalette palette = ChoosePalette(picture, options);
-    ReducedConversion conversion(picture, palette, options.dither);
+    // Dithered, the library maps the pixels itself, dithering only where
+    // its map of edges and noise says it helps.
+    const std::optional<RemappedPicture> remapped =
+        options.dither ? std::optional<RemappedPicture>(RemapWithLibrary(picture, options)) : std::nullopt;
+    const ReducedPalette palette = remapped ? remapped->palette : ChoosePalette(picture, options);
+    ReducedConversion conversion =
+        remapped ? ReducedConversion(picture, *remapped) : ReducedConversion(picture, palette, false);
     WriteOutputFile(
         outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); }, permit);
     // Every colour has a place in the reduced table.

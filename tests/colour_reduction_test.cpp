@@ -276,19 +276,49 @@ TEST(ColourReduction, AskedNumberOfPlacesIsHonoured) {
 
 // No error runs into or through a transparent pixel: where every opaque
 // pixel has only transparent neighbours, dithering changes nothing, while
-// the same colours side by side do come out dithered.
+// the same colours side by side do come out dithered. Our own mapping (an
+// animation's frames) is held to it place for place; a picture's, which
+// the library dithers, to the rules of the table: the transparent pixels
+// at place 0 and no opaque one there.
 TEST(ColourReduction, DitheringStopsAtTransparentPixels) {
+    constexpr std::uint32_t kSide = 64;
+    std::vector<PixelTriple> colours = {test::kGreen, test::kBlack};
+    for (std::uint32_t n = 0; n < 14; ++n) colours.push_back(test::DistinctColour(n * 17));
+    const ReducedPalette palette(colours);
     for (const auto picture : {Isolated, Dense}) {
+        std::vector<std::uint8_t> values[2];
+        for (const bool dither : {false, true}) {
+            PixelMapper mapper(palette, kSide, dither);
+            std::vector<std::uint8_t> row(kSide * 3);
+            values[dither].resize(kSide * kSide);
+            for (std::uint32_t y = 0; y < kSide; ++y) {
+                for (std::uint32_t x = 0; x < kSide; ++x) {
+                    const Rgba p = picture(x, y);
+                    const bool transparent = IsTransparent(p);
+                    row[3 * x] = static_cast<std::uint8_t>(transparent ? 0 : p.blue);
+                    row[3 * x + 1] = static_cast<std::uint8_t>(transparent ? 255 : p.green);
+                    row[3 * x + 2] = static_cast<std::uint8_t>(transparent ? 0 : p.red);
+                }
+                mapper.MapRow(row.data(), &values[dither][y * kSide]);
+            }
+        }
+        if (picture == Isolated) {
+            EXPECT_EQ(values[true], values[false]);
+        } else {
+            EXPECT_NE(values[true], values[false]);
+        }
         test::TempFolder folder;
         ReductionOptions options;
         options.colours = 16;
-        const Bytes plain = Reduced(folder, RgbaPng(64, 64, picture), options);
         options.dither = true;
-        const Bytes dithered = Reduced(folder, RgbaPng(64, 64, picture), options);
-        if (picture == Isolated) {
-            EXPECT_EQ(dithered, plain);
-        } else {
-            EXPECT_NE(FrameOf(dithered), FrameOf(plain));
+        const Bytes sprite = Reduced(folder, RgbaPng(kSide, kSide, picture), options);
+        const Bytes frame = FrameOf(sprite);
+        ASSERT_EQ(frame.size(), std::size_t{kSide} * kSide);
+        for (std::uint32_t y = 0; y < kSide; ++y) {
+            for (std::uint32_t x = 0; x < kSide; ++x) {
+                // The frame's rows run from the top, each byte its place + 1.
+                EXPECT_EQ(frame[y * kSide + x] == 1, IsTransparent(picture(x, y))) << x << ", " << y;
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "conversion/reduce/library_glue.h"
 
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "conversion/core/image_errors.h"
@@ -52,20 +52,27 @@ void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool tr
     CheckLibrary(liq_set_max_colors(attr, options.colours + 1 + (transparent ? 1 : 0)));
 }
 
-ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options) {
+ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options, std::vector<int>* placeOfEntry) {
     const liq_palette* chosen = liq_get_palette(result);
     if (!chosen) CheckLibrary(LIQ_OUT_OF_MEMORY);
     const PixelTriple black{0, 0, 0};
     std::vector<PixelTriple> colours = {kPureGreen, black};
-    std::unordered_set<std::uint32_t> seen = {Key(kPureGreen), Key(black)};
-    for (unsigned i = 0; i < chosen->count && colours.size() < std::size_t(options.colours) + 2; ++i) {
+    std::unordered_map<std::uint32_t, int> placeOf = {{Key(kPureGreen), 0}, {Key(black), 1}};
+    if (placeOfEntry) placeOfEntry->assign(chosen->count, -1);
+    for (unsigned i = 0; i < chosen->count; ++i) {
         const liq_color& c = chosen->entries[i];
         if (c.a < 255) continue;
         PixelTriple colour{c.b, c.g, c.r};
         // Pure green anywhere but place 0 would show transparent; the
         // nearest other green stands in for it.
         if (colour == kPureGreen) colour.green = 0xFE;
-        if (seen.insert(Key(colour)).second) colours.push_back(colour);
+        auto known = placeOf.find(Key(colour));
+        if (known == placeOf.end()) {
+            if (colours.size() >= std::size_t(options.colours) + 2) continue;
+            known = placeOf.emplace(Key(colour), static_cast<int>(colours.size())).first;
+            colours.push_back(colour);
+        }
+        if (placeOfEntry) (*placeOfEntry)[i] = known->second;
     }
     return ReducedPalette(std::move(colours));
 }

@@ -42,7 +42,11 @@ LibraryImage CreateLibraryImage(liq_attr* attr, const GatheredPicture& picture);
 void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool transparent);
 
 // The table's palette from the library's choice: pure green and black
-// first, then the chosen opaque colours, each once, none pure green.
-ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options);
+// first, then the chosen opaque colours, each once, none pure green. With
+// `placeOfEntry`, also the place each of the library's entries became, or
+// -1 for one that became none (a transparent entry, or one beyond the
+// places asked for).
+ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options,
+                                  std::vector<int>* placeOfEntry = nullptr);
 
 }  // namespace vorlent

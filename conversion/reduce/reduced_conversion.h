@@ -10,6 +10,7 @@
 
 #include "conversion/core/colour_table.h"
 #include "conversion/reduce/gathered_picture.h"
+#include "conversion/reduce/library_remap.h"
 #include "conversion/reduce/pixel_mapping.h"
 #include "conversion/reduce/reduced_palette.h"
 #include "platform/byte_sink.h"
@@ -22,10 +23,13 @@ namespace vorlent {
 class ReducedConversion {
 public:
     ReducedConversion(const GatheredPicture& picture, const ReducedPalette& palette, bool dither);
+    // The picture as the library mapped it (library_remap.h).
+    ReducedConversion(const GatheredPicture& picture, const RemappedPicture& remapped);
     void WriteTo(ByteSink& output);
 
 private:
     const GatheredPicture& picture_;
+    const RemappedPicture* remapped_ = nullptr;
     ColourTable table_;
     PixelMapper mapper_;
     IndexStream stream_;
