@@ -207,6 +207,55 @@ TEST(JpegReader, TheLibrarysWordsAreTheCause) {
     }
 }
 
+// A progressive grey 8 x 8 image, every sample 128, coded in as many scans
+// as a valid progression allows: the average in 14 (its first 13 bits, then
+// one bit at a time), then each of the first `coefficients` coefficients
+// in 14 more. One Huffman table of one code serves every scan.
+Bytes ManyScans(int coefficients) {
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    jpeg.insert(jpeg.end(), 64, 1);
+    // 8 x 8, one component; then a DC table and an AC table, each of one
+    // code of 1 bit: category 0, and the end of the block.
+    const Bytes frame = {0xFF, 0xC2, 0x00, 0x0B, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+    jpeg.insert(jpeg.end(), frame.begin(), frame.end());
+    for (std::uint8_t table : {0x00, 0x10}) {
+        const Bytes head = {0xFF, 0xC4, 0x00, 0x14, table, 1};
+        jpeg.insert(jpeg.end(), head.begin(), head.end());
+        jpeg.insert(jpeg.end(), 15 + 1, 0);  // no longer codes; the one value 0
+    }
+    // A scan of coefficients first to first, bits high to low.
+    const auto scan = [&](int first, int high, int low) {
+        const Bytes head = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00};
+        jpeg.insert(jpeg.end(), head.begin(), head.end());
+        jpeg.push_back(static_cast<std::uint8_t>(first));
+        jpeg.push_back(static_cast<std::uint8_t>(first));
+        jpeg.push_back(static_cast<std::uint8_t>(high << 4 | low));
+        jpeg.push_back(0x7F);  // the one code (or bit) 0, then ones to the byte's end
+    };
+    for (int coefficient = 0; coefficient <= coefficients; ++coefficient) {
+        scan(coefficient, 0, 13);
+        for (int bit = 13; bit > 0; --bit) scan(coefficient, bit, bit - 1);
+    }
+    jpeg.push_back(0xFF);
+    jpeg.push_back(0xD9);
+    return jpeg;
+}
+
+TEST(JpegReader, TakesScansUpToItsLimit) {
+    // 14 + 30 x 14 = 434 scans.
+    const Picture grey = ReadBytes(ManyScans(30));
+    ASSERT_EQ(grey.triples.size(), 8u * 8u * 3u);
+    EXPECT_EQ(grey.triples, Bytes(8 * 8 * 3, 128));
+    // 14 + 63 x 14 = 896 scans.
+    try {
+        ReadBytes(ManyScans(63));
+        FAIL() << "read to its end";
+    } catch (const EUnreadableImage& error) {
+        EXPECT_EQ(error.Problem(), ImageProblem::kDamagedJpeg);
+        EXPECT_EQ(error.Cause(), "a JPEG image of more than " + std::to_string(kMostJpegScans) + " scans");
+    }
+}
+
 TEST(JpegReader, IsTakenByItsSignatureAsOneFrame) {
     const Bytes jpeg = test::ReadWholeFile(Fixture("odd-7x5.jpg"));
     MemorySource source(jpeg.data(), jpeg.size());
