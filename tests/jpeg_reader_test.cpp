@@ -17,6 +17,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "conversion/core/image_errors.h"
+#include "conversion/core/pixel_budget.h"
 #include "conversion/readers/jpeg_reader.h"
 #include "conversion/readers/reader_choice.h"
 #include "conversion/sprite/sprite_reader.h"
@@ -253,6 +254,26 @@ TEST(JpegReader, TakesScansUpToItsLimit) {
     } catch (const EUnreadableImage& error) {
         EXPECT_EQ(error.Problem(), ImageProblem::kDamagedJpeg);
         EXPECT_EQ(error.Cause(), "a JPEG image of more than " + std::to_string(kMostJpegScans) + " scans");
+    }
+}
+
+// A progressive image holds its coefficients for the whole picture: one of
+// 65000 x 65000 would take 8 GB for them, in a file just long enough for
+// the pixel budget. The library is held to its limit instead.
+TEST(JpegReader, AProgressiveImageTakesNoMoreMemoryThanItsLimit) {
+    Bytes jpeg = ManyScans(0);
+    const std::size_t sof = SegmentAt(jpeg, 0xC2);
+    for (std::size_t field : {sof + 5, sof + 7}) {
+        jpeg[field] = 65000 >> 8;
+        jpeg[field + 1] = 65000 & 0xFF;
+    }
+    jpeg.resize(static_cast<std::size_t>(std::uint64_t{65000} * 65000 / kPixelsPerFileByte + 1));
+    try {
+        ReadBytes(jpeg);
+        FAIL() << "read to its end";
+    } catch (const EOutOfMemory& error) {
+        EXPECT_EQ(error.Cause(),
+                  "a JPEG image whose decoding takes more than " + std::to_string(kJpegDecoderMemory >> 20) + " MiB");
     }
 }
 
