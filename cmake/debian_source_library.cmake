@@ -13,6 +13,9 @@
 #     DEFINITIONS def...         compile definitions, also for its users
 #     OPTIONS option...          further compile options for its files
 #     LINK library...)           what it needs linked after it
+#
+# Sets TARGET_ROOT in the caller to the folder of the unpacked source, for a
+# library whose configuration headers the build writes from its templates.
 function(vorlent_debian_source_library target)
   cmake_parse_arguments(arg "" "PACKAGE" "SOURCES;INCLUDE_DIRS;DEFINITIONS;OPTIONS;LINK" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/debian-source/${arg_PACKAGE})
@@ -34,4 +37,5 @@ function(vorlent_debian_source_library target)
   target_compile_definitions(${target} PUBLIC ${arg_DEFINITIONS})
   target_compile_options(${target} PRIVATE ${arg_OPTIONS})
   target_link_libraries(${target} PUBLIC ${arg_LINK})
+  set(${target}_ROOT ${root} PARENT_SCOPE)
 endfunction()

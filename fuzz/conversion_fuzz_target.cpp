@@ -9,14 +9,23 @@
 // of the input: a 24-bit bitmap's bytes where the rows and their padding put
 // them, a bitmap of another depth from its fields the long way (no lookup
 // tables, no words), a PNG image decoded whole by libspng (not row by row, as
-// the conversion does), a TGA image unpacked whole, packet by packet, with
-// the transparency rule applied. Any other outcome
+// the conversion does), with the transparency rule applied, a JPEG image
+// decoded whole from memory by libjpeg (not a block of rows at a time
+// through the reader's own source), a TGA image unpacked whole, packet by
+// packet, with the transparency rule applied. Any other outcome
 // (a crash, an exception that is not one of ours, a wrong byte) aborts,
 // which the fuzzer and the corpus replay both report. The file layer
 // around it has its own tests.
 #include <spng.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +35,7 @@
 
 #include "conversion/core/frame_file.h"
 #include "conversion/core/pixel_conversion.h"
+#include "conversion/readers/jpeg_reader.h"
 #include "conversion/readers/png_reader.h"
 #include "conversion/readers/reader_choice.h"
 #include "fuzz/bitmap_expectation.h"
@@ -110,6 +120,60 @@ bool PngPixels(const std::uint8_t* data, std::size_t size, Pixels& pixels) {
         const std::uint8_t* p = rgba.data() + at;
         pixels.colours.push_back(
             p[3] == 0 ? 0x00FF00 : std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16);
+    }
+    return true;
+}
+
+// libjpeg's errors jump back to the decode that set them up.
+struct JumpingErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->jump, 1);
+}
+
+void Quiet(j_common_ptr, int) {}
+
+// A JPEG image's pixels, decoded whole from memory with the library's
+// defaults, RGB; CMYK as Adobe stores it (inverted), made RGB as Pillow
+// makes it. False when the library refuses the image.
+bool JpegPixels(const std::uint8_t* data, std::size_t size, Pixels& pixels) {
+    jpeg_decompress_struct info{};
+    JumpingErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JumpBack;
+    errors.manager.emit_message = Quiet;
+    std::vector<std::uint8_t> samples;
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t rowBytes = std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components);
+    samples.resize(rowBytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + rowBytes * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_destroy_decompress(&info);
+    const auto inked = [](std::uint32_t stored, std::uint32_t notBlack) {
+        const std::uint32_t product = (255 - stored) * notBlack + 128;
+        return notBlack - (((product >> 8) + product) >> 8);
+    };
+    for (std::size_t at = 0; at < samples.size(); at += cmyk ? 4 : 3) {
+        const std::uint8_t* p = samples.data() + at;
+        if (cmyk) {
+            pixels.colours.push_back(inked(p[2], p[3]) | inked(p[1], p[3]) << 8 | inked(p[0], p[3]) << 16);
+        } else {
+            pixels.colours.push_back(std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16);
+        }
     }
     return true;
 }
@@ -365,6 +429,10 @@ Pixels TgaPixels(const std::uint8_t* data, std::size_t size) {
     return pixels;
 }
 
+bool IsJpeg(const std::uint8_t* data, std::size_t size) {
+    return size >= kJpegSignatureSize && IsJpegSignature(data);
+}
+
 bool IsPng(const std::uint8_t* data, std::size_t size) {
     return size >= kPngSignatureSize && std::memcmp(data, kPngSignature, kPngSignatureSize) == 0;
 }
@@ -410,6 +478,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckFrame(BitmapPixels(data, expected), out, width, height);
     } else if (IsPng(data, size)) {
         if (!PngPixels(data, size, pixels)) Broken("a PNG image converted that libspng cannot decode whole");
+        CheckFrame(pixels, out, width, height);
+    } else if (IsJpeg(data, size)) {
+        if (!JpegPixels(data, size, pixels)) Broken("a JPEG image converted that libjpeg cannot decode whole");
         CheckFrame(pixels, out, width, height);
     } else if (IsRunLengthBitmap(data, size)) {
         CheckFrame(RunLengthPixels(data, size), out, width, height);

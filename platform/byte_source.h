@@ -18,6 +18,9 @@ public:
     // Absolute position from the start; a negative one raises code 131. A
     // position at or beyond the end is taken; the next read fails.
     virtual void Seek(std::int64_t position) = 0;
+    // How many bytes the source holds now: a reader whose library takes
+    // what there is, not a count it names, reads up to it and no further.
+    virtual std::uint64_t Length() const = 0;
 
 protected:
     ByteSource() = default;

@@ -15,6 +15,7 @@ public:
 
     void ReadExact(void* buffer, std::size_t count) override;
     void Seek(std::int64_t position) override;
+    std::uint64_t Length() const override { return size_; }
 
 private:
     const std::uint8_t* bytes_;

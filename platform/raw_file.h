@@ -59,6 +59,8 @@ public:
     void WriteExact(const void* buffer, std::size_t count) override;
     // Absolute position from the start; a negative one raises code 131.
     void Seek(std::int64_t position) override;
+    // The file's size now, as the system reports it.
+    std::uint64_t Length() const override;
     // Pushes written data to the disk, so a full disk shows before a replace.
     void Flush();
     void Close();

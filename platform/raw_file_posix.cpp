@@ -106,6 +106,12 @@ void RawFile::Seek(std::int64_t position) {
     if (::lseek(Descriptor(handle_), static_cast<off_t>(position), SEEK_SET) < 0) Raise();
 }
 
+std::uint64_t RawFile::Length() const {
+    struct stat info;
+    if (::fstat(Descriptor(handle_), &info) != 0) Raise();
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 void RawFile::Flush() {
     if (::fsync(Descriptor(handle_)) != 0) Raise();
 }

@@ -98,6 +98,12 @@ void RawFile::Seek(std::int64_t position) {
     if (!SetFilePointerEx(Win32Handle(handle_), distance, nullptr, FILE_BEGIN)) RaiseLastError();
 }
 
+std::uint64_t RawFile::Length() const {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(Win32Handle(handle_), &size)) RaiseLastError();
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 void RawFile::Flush() {
     if (!FlushFileBuffers(Win32Handle(handle_))) RaiseLastError();
 }

@@ -5,8 +5,9 @@
 # bitmaps of other depths, as vorlent-convert decodes them), colour_table, and
 # conversion, which runs whole conversions from memory to memory and checks
 # each output against its input, sprite_reader, which reads sprite files
-# back, gif_reader, which takes every frame of a GIF, and tga_reader, which
-# takes every row of a TGA image. New inputs collect in build/fuzz/work-corpus; crashes land in
+# back, gif_reader, which takes every frame of a GIF, jpeg_reader, which
+# takes every row of a JPEG image twice, and tga_reader, which takes every
+# row of a TGA image. New inputs collect in build/fuzz/work-corpus; crashes land in
 # build/fuzz/artifacts. With "merge" it instead minimises everything found
 # into the kept corpus fuzz/corpus, which all targets share; the merge keeps
 # what the target's coverage needs, so without --target it merges with
@@ -40,14 +41,14 @@ if [ "${1:-}" = --32 ]; then
 fi
 target=bitmap_reader
 if [ "${1:-}" = --target ]; then
-  target=${2:?"--target needs bitmap_reader, image_decoder, colour_table, conversion, sprite_reader, gif_reader or tga_reader"}
+  target=${2:?"--target needs bitmap_reader, image_decoder, colour_table, conversion, sprite_reader, gif_reader, jpeg_reader or tga_reader"}
   shift 2
 elif [ "${1:-}" = merge ]; then
   target=conversion
 fi
 case $target in
-  bitmap_reader | image_decoder | colour_table | conversion | sprite_reader | gif_reader | tga_reader) ;;
-  *) echo "unknown fuzz target: $target (bitmap_reader, image_decoder, colour_table, conversion, sprite_reader, gif_reader or tga_reader)" >&2; exit 2 ;;
+  bitmap_reader | image_decoder | colour_table | conversion | sprite_reader | gif_reader | jpeg_reader | tga_reader) ;;
+  *) echo "unknown fuzz target: $target (bitmap_reader, image_decoder, colour_table, conversion, sprite_reader, gif_reader, jpeg_reader or tga_reader)" >&2; exit 2 ;;
 esac
 fuzzer=$build/fuzz/${target}_fuzzer
 scripts/install-deps.sh "$deps"

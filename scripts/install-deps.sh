@@ -4,7 +4,8 @@
 # Usage: install-deps.sh [PART...]
 #   user          (the default) what building the release converter needs:
 #                 the compiler, cmake, make and the -dev packages of the
-#                 libraries it links (libspng, giflib, libimagequant, zlib)
+#                 libraries it links (libspng, giflib, libjpeg-turbo,
+#                 libimagequant, zlib)
 #                 and of the JSON header it reads descriptions with
 #   dev           what the developers' work adds: GoogleTest, the benchmark,
 #                 clang, clang-format, shellcheck, bindfs and fuse3 for the
@@ -21,7 +22,7 @@
 #                 /usr/bin/python3, and /usr/bin/time
 # For the 32-bit parts qemu-user-static comes too, only where the kernel
 # refuses 32-bit programs (scripts/lib/native32.sh runs them under it there).
-# The parts that compile libspng and libimagequant from Debian's source
+# The parts that compile the libraries from Debian's source
 # packages (Windows, the 32-bit builds, the fuzzer; see
 # cmake/debian_source_library.cmake) get dpkg-dev and a deb-src entry for
 # the registry the machine already uses.
@@ -33,7 +34,8 @@ set -euo pipefail
 qemu_if_needed=()
 runs_32bit_programs || qemu_if_needed=(qemu-user-static)
 
-user_packages=(cmake make g++ libspng-dev libimagequant-dev libgif-dev nlohmann-json3-dev zlib1g-dev)
+user_packages=(cmake make g++ libspng-dev libimagequant-dev libgif-dev libjpeg62-turbo-dev nlohmann-json3-dev
+  zlib1g-dev)
 dev_packages=(clang libgtest-dev libbenchmark-dev python3 python3-pil dpkg-dev bindfs fuse3 strace clang-format
   shellcheck)
 

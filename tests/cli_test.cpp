@@ -77,11 +77,13 @@ TEST(CommandLine, EachCauseHasItsMessage) {
         {"EmptyFile",
          {folder.Write("empty.bmp", {})},
          folder.File("empty.bmp"),
-         "Weder PNG-, GIF- noch TGA-Bild noch Bitmap. (not a picture this program reads: PNG, GIF, TGA or BMP)"},
+         "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap. (not a picture this program reads: PNG, JPEG, GIF, TGA or "
+         "BMP)"},
         {"SixBytesOfText",
          {folder.Write("note.png", {'h', 'e', 'l', 'l', 'o', '\n'})},
          folder.File("note.png"),
-         "Weder PNG-, GIF- noch TGA-Bild noch Bitmap. (not a picture this program reads: PNG, GIF, TGA or BMP)"},
+         "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap. (not a picture this program reads: PNG, JPEG, GIF, TGA or "
+         "BMP)"},
         {"CutOffBitmap",
          {folder.Write("cut.bmp", {'B', 'M', 0, 0})},
          folder.File("cut.bmp"),

@@ -448,12 +448,10 @@ std::vector<Refusal> Refusals() {
             Pack555);
     };
     return {
-        {"AJpegImage",
-         {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'},
-         "Weder PNG-, GIF- noch TGA-Bild noch Bitmap"},
+        {"ATiffImage", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap"},
         // Too short for either signature: no picture cut off, but none at all.
-        {"EmptyFile", {}, "Weder PNG-, GIF- noch TGA-Bild noch Bitmap"},
-        {"SixBytesOfText", {'h', 'e', 'l', 'l', 'o', '\n'}, "Weder PNG-, GIF- noch TGA-Bild noch Bitmap"},
+        {"EmptyFile", {}, "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap"},
+        {"SixBytesOfText", {'h', 'e', 'l', 'l', 'o', '\n'}, "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap"},
         {"PngSignatureOnly", Cut(png, 8), kBeyondEnd},
         {"PngChecksumWrong", ChangedPng([](Bytes& b) { b[8 + 8 + 13] ^= 1; }), kDamagedPng},
         {"PngFirstChunkNotHeader", Append(Cut(png, 8), test::PngChunk("IDAT", {1, 2})), kDamagedPng},

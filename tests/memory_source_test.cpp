@@ -51,6 +51,8 @@ void RunSteps(ByteSource& source, const std::string& which) {
         if (code == 0) {
             EXPECT_EQ(bytes, step.bytes);
         }
+        // Neither reading nor seeking changes what the source holds.
+        EXPECT_EQ(source.Length(), 5u);
     }
 }
 

@@ -8,14 +8,15 @@ EInvalidBitmap::EInvalidBitmap()
 MessageText UnreadableImageText(ImageProblem problem) {
     switch (problem) {
         case ImageProblem::kUnknownFormat:
-            return {"Weder PNG-, GIF- noch TGA-Bild noch Bitmap",
-                    "not a picture this program reads: PNG, GIF, TGA or BMP"};
+            return {"Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap",
+                    "not a picture this program reads: PNG, JPEG, GIF, TGA or BMP"};
         case ImageProblem::kUnsupportedBitmap:
             return {"Nicht unterstützte Art von Bitmap", "a kind of bitmap this program does not read"};
         case ImageProblem::kDamagedBitmap: return {"Beschädigte Bitmap", "fields that contradict each other"};
         case ImageProblem::kDamagedPng: return {"Beschädigtes PNG-Bild", "damaged PNG data"};
         case ImageProblem::kDamagedGif: return {"Beschädigtes GIF-Bild", "damaged GIF data"};
         case ImageProblem::kDamagedTga: return {"Beschädigtes TGA-Bild", "damaged TGA data"};
+        case ImageProblem::kDamagedJpeg: return {"Beschädigtes JPEG-Bild", "damaged JPEG data"};
         case ImageProblem::kInterlacedTooLarge:
             return {"PNG-Bild mit Zeilensprung zu groß", "an interlaced PNG image of more than 16777216 pixels"};
         case ImageProblem::kNotASprite: return {"Keine Sprite-Datei im Format BAM V1", "not a BAM V1 sprite file"};

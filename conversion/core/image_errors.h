@@ -21,13 +21,14 @@ public:
 // chosen from the problem by UnreadableImageText; `cause` replaces the
 // table's where the reader knows exactly what is wrong.
 enum class ImageProblem {
-    kUnknownFormat,       // neither a PNG, GIF or TGA image nor a bitmap
+    kUnknownFormat,       // neither a PNG, JPEG, GIF or TGA image nor a bitmap
     kUnsupportedBitmap,   // a bitmap of another depth or compression, or an old header
     kDamagedBitmap,       // fields that contradict each other
     kDamagedPng,          // a broken signature, header, chunk or image data
     kInterlacedTooLarge,  // an interlaced PNG image beyond the pixels it may have
     kDamagedGif,          // a broken signature, screen, record or image data of a GIF
     kDamagedTga,          // a TGA header, colour map or pixel data cut short or contradicting itself
+    kDamagedJpeg,         // markers, tables or coded data of a JPEG that libjpeg refuses or finds corrupt
     kNotASprite,          // not a sprite file of the BAM V1 layout
     kDamagedSprite,       // offsets, counts or frame data that break the layout
     kTooManyPixels,       // more pixels than a file of its size may make (pixel_budget.h)

@@ -7,6 +7,7 @@
 #include "conversion/readers/bitmap24_reader.h"
 #include "conversion/readers/bitmap_depths_reader.h"
 #include "conversion/readers/gif_reader.h"
+#include "conversion/readers/jpeg_reader.h"
 #include "conversion/readers/png_reader.h"
 #include "conversion/readers/tga_reader.h"
 #include "platform/exceptions.h"
@@ -72,7 +73,12 @@ std::unique_ptr<PixelRows> OpenImage(ByteSource& source, const AlphaRule& alpha)
         source.Seek(0);
         return std::make_unique<WindowBitmapRows>(source);
     }
-    ReadSignature(source, header + 2, kPngSignatureSize - 2);
+    ReadSignature(source, header + 2, kJpegSignatureSize - 2);
+    if (IsJpegSignature(header)) {
+        source.Seek(0);
+        return OpenJpeg(source);
+    }
+    ReadSignature(source, header + kJpegSignatureSize, kPngSignatureSize - kJpegSignatureSize);
     if (std::memcmp(header, kPngSignature, kPngSignatureSize) == 0) {
         source.Seek(0);
         return OpenPng(source, alpha);

@@ -1,9 +1,9 @@
 // Tells the sources of the command-line converter apart by their first
 // bytes and opens each as rows of pixels: the 24-bit bitmap exactly as the
-// window reads it, bitmaps of other depths, PNG images, and TGA images,
-// which have no signature and are told by a header that holds up; and, for
-// a source of several frames, a GIF's frames or any of those pictures as
-// one.
+// window reads it, bitmaps of other depths, PNG and JPEG images, and TGA
+// images, which have no signature and are told by a header that holds up;
+// and, for a source of several frames, a GIF's frames or any of those
+// pictures as one.
 #pragma once
 
 #include <memory>
@@ -19,11 +19,11 @@ namespace vorlent {
 // Opens the image at the start of `source`. A bitmap whose header says
 // uncompressed 24 bits, and one too short to say anything (or to be
 // anything), goes the window's way and fails there exactly as it does in
-// the window; other bitmaps and PNG images get their own readers, and so
-// does a file whose first 18 bytes are a TGA header the TGA reader takes
-// (TgaHeaderFault, tga_reader.h) once no signature matched; anything else
-// raises EUnreadableImage. A GIF is refused here like any other
-// format it does not name (kUnknownFormat): one picture of one frame is
+// the window; other bitmaps, PNG and JPEG images (FF D8 FF) get their own
+// readers, and so does a file whose first 18 bytes are a TGA header the TGA
+// reader takes (TgaHeaderFault, tga_reader.h) once no signature matched;
+// anything else raises EUnreadableImage. A GIF is refused here like any
+// other format it does not name (kUnknownFormat): one picture of one frame is
 // what the converter of single pictures makes, and a GIF is read as frames
 // through OpenFrames only. Pixels with alpha are decided by `alpha`
 // (alpha_rule.h). `source` must outlive the rows.
