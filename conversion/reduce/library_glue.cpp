@@ -52,6 +52,19 @@ void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool tr
     CheckLibrary(liq_set_max_colors(attr, options.colours + 1 + (transparent ? 1 : 0)));
 }
 
+QuantizedPicture QuantizePicture(const GatheredPicture& picture, const ReductionOptions& options) {
+    QuantizedPicture quantized{CreateLibraryAttr(), nullptr, nullptr};
+    SetColoursToChoose(quantized.attr.get(), options, picture.GreenPixels() > 0);
+    quantized.image = CreateLibraryImage(quantized.attr.get(), picture);
+    // Black is a fixed place of the table, so the library counts it as
+    // chosen.
+    CheckLibrary(liq_image_add_fixed_color(quantized.image.get(), liq_color{0, 0, 0, 255}));
+    liq_result* result = nullptr;
+    CheckLibrary(liq_image_quantize(quantized.image.get(), quantized.attr.get(), &result));
+    quantized.result.reset(result);
+    return quantized;
+}
+
 ReducedPalette PaletteFromLibrary(liq_result* result, const ReductionOptions& options, std::vector<int>* placeOfEntry) {
     const liq_palette* chosen = liq_get_palette(result);
     if (!chosen) CheckLibrary(LIQ_OUT_OF_MEMORY);

@@ -41,6 +41,16 @@ LibraryImage CreateLibraryImage(liq_attr* attr, const GatheredPicture& picture);
 // pixels, one more for them, which is dropped, since place 0 is theirs.
 void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool transparent);
 
+// One picture quantized by the library: the colours chosen as
+// SetColoursToChoose says, black fixed among them. The image stays with
+// the result, which can still map it.
+struct QuantizedPicture {
+    LibraryAttr attr;
+    LibraryImage image;
+    LibraryResult result;
+};
+QuantizedPicture QuantizePicture(const GatheredPicture& picture, const ReductionOptions& options);
+
 // The table's palette from the library's choice: pure green and black
 // first, then the chosen opaque colours, each once, none pure green. With
 // `placeOfEntry`, also the place each of the library's entries became, or

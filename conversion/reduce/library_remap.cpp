@@ -6,26 +6,19 @@
 namespace vorlent {
 
 RemappedPicture RemapWithLibrary(const GatheredPicture& picture, const ReductionOptions& options) {
-    const LibraryAttr attr = CreateLibraryAttr();
-    SetColoursToChoose(attr.get(), options, picture.GreenPixels() > 0);
-    const LibraryImage image = CreateLibraryImage(attr.get(), picture);
-    // Black is a fixed place of the table, so the library counts it as
-    // chosen.
-    CheckLibrary(liq_image_add_fixed_color(image.get(), liq_color{0, 0, 0, 255}));
-    liq_result* quantized = nullptr;
-    CheckLibrary(liq_image_quantize(image.get(), attr.get(), &quantized));
-    const LibraryResult result(quantized);
-    CheckLibrary(liq_set_dithering_level(result.get(), 1.0f));
+    const QuantizedPicture quantized = QuantizePicture(picture, options);
+    liq_result* const result = quantized.result.get();
+    CheckLibrary(liq_set_dithering_level(result, 1.0f));
     const FrameSize frame = picture.Frame();
     // The gathered picture is below INT_MAX / 4 pixels: the count fits a
     // 32-bit size_t.
     const std::size_t pixels = std::size_t{frame.width} * frame.height;
     std::vector<std::uint8_t> entries(pixels);
-    CheckLibrary(liq_write_remapped_image(result.get(), image.get(), entries.data(), entries.size()));
+    CheckLibrary(liq_write_remapped_image(result, quantized.image.get(), entries.data(), entries.size()));
     // The library may improve its colours while it remaps: the palette is
     // read after.
     std::vector<int> placeOfEntry;
-    RemappedPicture remapped{PaletteFromLibrary(result.get(), options, &placeOfEntry), {}};
+    RemappedPicture remapped{PaletteFromLibrary(result, options, &placeOfEntry), {}};
     remapped.places = std::move(entries);
     std::uint8_t* place = remapped.places.data();
     for (std::size_t row = 0; row < frame.height; ++row) {
