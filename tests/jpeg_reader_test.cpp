@@ -24,6 +24,7 @@
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
 #include "platform/raw_file.h"
+#include "tests/support/image_builders.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -36,25 +37,11 @@ std::string Fixture(const std::string& name) {
 }
 
 // A picture as width, height and its triples, rows from the top.
-struct Picture {
-    FrameSize frame;
-    Bytes triples;
-};
+using Picture = test::DecodedImage;
 
 Picture ReadAll(ByteSource& source) {
-    const std::unique_ptr<PixelRows> rows = OpenImage(source);
-    Picture picture{rows->Frame(), {}};
+    Picture picture = test::DecodeImage(source);
     EXPECT_FALSE(picture.frame.rowsBottomUp);
-    const std::size_t rowBytes = std::size_t{picture.frame.width} * 3;
-    std::size_t done = 0;
-    while (done < picture.frame.height) {
-        const RowBlock block = rows->NextRows(picture.frame.height - done);
-        for (std::size_t r = 0; r < block.rows; ++r) {
-            const std::uint8_t* row = block.triples + r * block.stride;
-            picture.triples.insert(picture.triples.end(), row, row + rowBytes);
-        }
-        done += block.rows;
-    }
     return picture;
 }
 
