@@ -12,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/sprite_info.h"
+#include "cli/wording.h"
 #include "conversion/animation/sprite_building.h"
 #include "conversion/animation/sprite_description.h"
 #include "conversion/output_file.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The report of a failure the front end finds itself, before any reading.
 FailureReport Report(const Exception& error) {
-    return {error.Message(), error.Cause(), error.FileName()};
+    return {error.Message(), error.English(), error.Cause(), error.FileName()};
 }
 
 // How the sources of one run went, for the summary line.
@@ -59,6 +60,7 @@ struct RunSettings {
     FileConverter convert = nullptr;
     // How many sources convert at once.
     unsigned workers = 1;
+    Language language = Language::kEnglish;
 };
 
 // What one source becomes, decided for every source before any is
@@ -351,16 +353,19 @@ int ReportPictureConverted(const ConversionSummary& summary, const PlannedOutput
                            RunTally& tally, std::ostream& err) {
     const std::string& source = planned.source;
     const std::string& target = planned.target;
+    const Language language = settings.language;
     int status = kExitConverted;
     const std::uint64_t undecided = settings.alpha ? 0 : summary.partlyTransparentPixels;
-    const bool greenWarned = WarnOfGreenMadeTransparent(err, source, target, summary.greenPixelsMadeTransparent);
+    const bool greenWarned =
+        WarnOfGreenMadeTransparent(err, language, source, target, summary.greenPixelsMadeTransparent);
     const bool reducedUnasked = summary.reducedTo > 0 && !settings.reduceAsked;
     if (summary.unplacedColours > 0 || undecided > 0 || greenWarned || reducedUnasked) ++tally.withWarnings;
-    if (WarnOfColoursLost(err, source, target, summary.unplacedColours, summary.unplacedPixels, summary.pixels)) {
+    if (WarnOfColoursLost(err, language, source, target, summary.unplacedColours, summary.unplacedPixels,
+                          summary.pixels)) {
         status = kExitColoursLost;
     }
-    if (reducedUnasked) WarnOfColoursReduced(err, source, target, summary.reducedTo);
-    WarnOfPartlyTransparentPixels(err, source, target, undecided);
+    if (reducedUnasked) WarnOfColoursReduced(err, language, source, target, summary.reducedTo);
+    WarnOfPartlyTransparentPixels(err, language, source, target, undecided);
     return status;
 }
 
@@ -377,14 +382,15 @@ void ConvertSpriteSource(const PlannedOutput& planned, const RunSettings& settin
     }
     // Its pictures' colours are the sprite's palette: there is nothing to
     // reduce, whatever the pictures of the same run are given.
+    const Language language = settings.language;
     if (settings.reduceAsked) {
-        err << Printable(source) << ": warning: " << settings.reduceNamedBy
-            << " has no effect on a sprite file taken apart into pictures\n";
+        err << WarningStart(language, source) << Say(language, Phrase::kReduceHasNoEffect, {settings.reduceNamedBy})
+            << "\n";
     }
     if (emptyFrames > 0) {
-        err << Printable(source) << ": warning: "
-            << Counted(emptyFrames, "frame has no pixels and no picture", "frames have no pixels and no picture")
-            << " in " << Printable(planned.target) << "\n";
+        const Phrase phrase = emptyFrames == 1 ? Phrase::kEmptyFramesOne : Phrase::kEmptyFramesMore;
+        err << WarningStart(language, source)
+            << Say(language, phrase, {std::to_string(emptyFrames), Printable(planned.target)}) << "\n";
     }
     if (settings.reduceAsked || emptyFrames > 0) ++tally.withWarnings;
 }
@@ -394,7 +400,8 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
                std::ostream& err) {
     const std::string& source = planned.source;
     const auto failed = [&](const FailureReport& failure) {
-        err << FailureLine(failure.fileName.empty() ? source : failure.fileName, failure, settings.strict);
+        err << FailureLine(failure.fileName.empty() ? source : failure.fileName, failure, settings.language,
+                           settings.strict);
         ++tally.failed;
         return kExitSomeFailed;
     };
@@ -402,8 +409,8 @@ int ConvertOne(const PlannedOutput& planned, const RunSettings& settings, Writte
     // As cp does: the source is converted once, where it was first named,
     // and that conversion's status is the run's.
     if (planned.givenBefore) {
-        err << Printable(source) << ": warning: the same source as " << Printable(*planned.givenBefore)
-            << ", given twice: skipped\n";
+        err << WarningStart(settings.language, source)
+            << Say(settings.language, Phrase::kSameSourceTwice, {Printable(*planned.givenBefore)}) << "\n";
         ++tally.givenTwice;
         return kExitConverted;
     }
@@ -456,18 +463,20 @@ std::string OutputBesideSource(const std::string& sourcePath, const std::string&
 
 namespace {
 
-int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FileConverter convert) {
-    const ParsedArguments parsed = ParseArguments(arguments);
+int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FileConverter convert,
+        Language language) {
+    const ParsedArguments parsed = ParseArguments(arguments, language);
     switch (parsed.kind) {
-        case ParsedArguments::Kind::kUsageError: return UsageError(err, parsed.problem);
-        case ParsedArguments::Kind::kHelp: return Answer(out, err, HelpText());
-        case ParsedArguments::Kind::kVersion: return Answer(out, err, VersionText());
+        case ParsedArguments::Kind::kUsageError: return UsageError(err, language, parsed.problem);
+        case ParsedArguments::Kind::kHelp: return Answer(out, err, language, HelpText());
+        case ParsedArguments::Kind::kVersion: return Answer(out, err, language, VersionText());
         case ParsedArguments::Kind::kRun: break;
     }
     const Options& options = parsed.options;
     const std::vector<std::string>& sources = options.sources;
     if (options.info) {
-        return DescribeSprites(sources, options.verbose ? InfoDetail::kEveryColour : InfoDetail::kShort, out, err);
+        return DescribeSprites(sources, options.verbose ? InfoDetail::kEveryColour : InfoDetail::kShort, out, err,
+                               language);
     }
     std::optional<std::string> output = options.output;
     std::optional<std::string> outputDir = options.outputDir;
@@ -476,10 +485,11 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         outputDir = output;
         output.reset();
     }
-    if (output && sources.size() > 1 && !options.frames) return UsageError(err, "-o allows one source only");
+    if (output && sources.size() > 1 && !options.frames)
+        return UsageError(err, language, Say(language, Phrase::kOutputForOneSource));
     // Not a failure of each source in turn: no source could go anywhere.
     if (outputDir && IdentityOfPath(*outputDir).known && !DirectoryExists(*outputDir)) {
-        return UsageError(err, "-d names a file, not a folder: " + Printable(*outputDir));
+        return UsageError(err, language, Say(language, Phrase::kFolderNamesFile, {Printable(*outputDir)}));
     }
 
     RunSettings settings;
@@ -494,6 +504,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     settings.alpha = options.alpha;
     settings.convert = convert;
     settings.workers = options.workers ? *options.workers : DefaultWorkers();
+    settings.language = language;
     const std::vector<PlannedOutput> plan =
         options.frames ? std::vector<PlannedOutput>{PlanAnimation(sources, settings)} : PlanOutputs(sources, settings);
 
@@ -525,9 +536,11 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     // Every output durable before the summary says it was made.
     foldersAtEnd.reset();
     if (plan.size() > 1) {
-        out << "vorlent-convert: " << Counted(sources.size(), "source", "sources") << ": " << tally.converted
-            << " converted (" << tally.withWarnings << " with warnings), " << tally.failed << " failed";
-        if (tally.givenTwice > 0) out << ", " << tally.givenTwice << " given twice";
+        out << "vorlent-convert: "
+            << Say(language, Phrase::kSummary,
+                   {Counted(language, sources.size(), Phrase::kSource, Phrase::kSources),
+                    std::to_string(tally.converted), std::to_string(tally.withWarnings), std::to_string(tally.failed)});
+        if (tally.givenTwice > 0) out << Say(language, Phrase::kSummaryGivenTwice, {std::to_string(tally.givenTwice)});
         out << "\n";
     }
     return status;
@@ -536,14 +549,14 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   FileConverter convert) {
-    const int status = Run(arguments, out, err, convert);
+                   FileConverter convert, Language language) {
+    const int status = Run(arguments, out, err, convert, language);
     // A summary or a warning that never arrived leaves the user without
     // what the run had to say: that is no success.
     out.flush();
     err.flush();
     if ((status == kExitConverted || status == kExitColoursLost) && (!out || !err)) {
-        if (!out) err << "vorlent-convert: cannot write to standard output\n" << std::flush;
+        if (!out) err << "vorlent-convert: " << Say(language, Phrase::kCannotWriteOutput) << "\n" << std::flush;
         return kExitSomeFailed;
     }
     return status;

@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "conversion/image_file_conversion.h"
 #include "conversion/output_file.h"
+#include "platform/user_language.h"
 
 namespace vorlent {
 
@@ -23,9 +24,10 @@ using FileConverter = ConversionSummary (*)(const std::string& sourcePath, const
 // window converts (ConvertBitmapFile, whatever `convert` is).
 // Without -o each output goes beside its source with the extension replaced
 // by ".bam". A failed source, whatever it threw, is reported on `err` as
-// "SOURCE: message." and the others still run.
+// "SOURCE: message" and the others still run. Messages are said in
+// `language`.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   FileConverter convert = ConvertImageFileFitted);
+                   FileConverter convert = ConvertImageFileFitted, Language language = Language::kEnglish);
 
 // "dir/name.bmp" -> "dir/name.bam"; a name without extension gets ".bam".
 std::string OutputBesideSource(const std::string& sourcePath, const std::string& extension = ".bam");

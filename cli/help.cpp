@@ -43,9 +43,10 @@ const char kSynopsis[] =
 
 const char kDetails[] =
     "\n"
-    "A source that fails is reported on standard error as \"SOURCE: message.\n"
-    "(cause)\": the window's German message, then why in English (\"OUTPUT: ...\"\n"
-    "when writing the output failed; under --strict the message alone), and the\n"
+    "A source that fails is reported on standard error as \"SOURCE: message\n"
+    "(cause)\" (\"OUTPUT: ...\" when writing the output failed), in English, or\n"
+    "in German where LC_ALL, LC_MESSAGES or LANG (on Windows the language of\n"
+    "Windows) asks for it; under --strict the window's German message alone. The\n"
     "other sources are still converted; a run of several sources ends with one\n"
     "summary line on standard output. An output never replaces a source of the\n"
     "run, a folder, or, unless named by -o or allowed by --force, any file but\n"

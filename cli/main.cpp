@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/exceptions.h"
+#include "cli/messages.h"
+#include "cli/wording.h"
 #include "platform/failure_report.h"
 #include "platform/replacement_file.h"
+#include "platform/user_language.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -65,13 +67,11 @@ namespace {
 // around it (the arguments themselves), so that nothing ends the process
 // unexplained.
 template <typename ReadArguments>
-int RunReported(ReadArguments arguments, std::ostream& out, std::ostream& err) {
+int RunReported(ReadArguments arguments, std::ostream& out, std::ostream& err, vorlent::Language language) {
     try {
-        return vorlent::RunCommandLine(arguments(), out, err);
+        return vorlent::RunCommandLine(arguments(), out, err, vorlent::ConvertImageFileFitted, language);
     } catch (...) {
-        const vorlent::FailureReport failure = vorlent::ReportCurrentException();
-        err << "vorlent-convert: " << vorlent::MessageForDisplay(failure.message)
-            << (failure.cause.empty() ? "" : " (" + failure.cause + ")") << "\n";
+        err << vorlent::FailureLine("vorlent-convert", vorlent::ReportCurrentException(), language, false);
         return 1;
     }
 }
@@ -85,17 +85,20 @@ int main() {
     vorlent::OutputSeen errSeen(std::cerr.rdbuf());
     std::ostream out(&outSeen);
     std::ostream err(&errSeen);
-    const int status = RunReported(Arguments, out, err);
+    const vorlent::Language language = vorlent::UserLanguage();
+    const int status = RunReported(Arguments, out, err, language);
     // Started from Explorer, files dropped on it, its console would close
     // with it before what it said could be read.
     if ((outSeen.Any() || errSeen.Any()) && vorlent::OwnsItsConsole()) {
-        vorlent::WaitForKeyOnConsole(err, "\nPress a key to close this window.\n");
+        const std::string prompt = "\n" + vorlent::Say(language, vorlent::Phrase::kPressKey) + "\n";
+        vorlent::WaitForKeyOnConsole(err, prompt.c_str());
     }
     return status;
 }
 #else
 int main(int argc, char** argv) {
     vorlent::RemoveTemporaryFileOnInterrupt();
-    return RunReported([&] { return std::vector<std::string>(argv + 1, argv + argc); }, std::cout, std::cerr);
+    return RunReported([&] { return std::vector<std::string>(argv + 1, argv + argc); }, std::cout, std::cerr,
+                       vorlent::UserLanguage());
 }
 #endif

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/exit_status.h"
+#include "cli/wording.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -41,70 +42,79 @@ std::string ShareOf(std::uint64_t part, std::uint64_t whole) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
 }
 
-std::string FailureLine(const std::string& file, const FailureReport& failure, bool strict) {
-    std::string line = Printable(file) + ": " + MessageForDisplay(failure.message);
-    if (!strict && !failure.cause.empty()) line += " (" + failure.cause + ")";
+std::string FailureLine(const std::string& file, const FailureReport& failure, Language language, bool strict) {
+    std::string line = Printable(file) + ": ";
+    // A failure only the window meets has no English text.
+    if (strict || language == Language::kGerman || failure.english.empty()) {
+        line += MessageForDisplay(failure.message);
+        if (!strict && !failure.cause.empty()) line += " (" + failure.cause + ")";
+    } else {
+        line += failure.english;
+        if (!failure.cause.empty() && failure.cause != failure.english) line += " (" + failure.cause + ")";
+    }
     return line + "\n";
+}
+
+std::string WarningStart(Language language, const std::string& source) {
+    return Printable(source) + ": " + Say(language, Phrase::kWarning) + ": ";
 }
 
 // Pure green is the colour the sprite shows as transparent, so a picture's
 // own opaque green vanishes: the user is told how many pixels it took.
-bool WarnOfGreenMadeTransparent(std::ostream& err, const std::string& source, const std::string& target,
-                                std::uint64_t pixels) {
+bool WarnOfGreenMadeTransparent(std::ostream& err, Language language, const std::string& source,
+                                const std::string& target, std::uint64_t pixels) {
     if (pixels == 0) return false;
-    err << Printable(source) << ": warning: " << Counted(pixels, "opaque pure green pixel", "opaque pure green pixels")
-        << (pixels == 1 ? " shows" : " show") << " as transparent in " << Printable(target)
-        << ", where pure green means transparent\n";
+    const Phrase phrase = pixels == 1 ? Phrase::kGreenMadeTransparentOne : Phrase::kGreenMadeTransparentMore;
+    err << WarningStart(language, source) << Say(language, phrase, {std::to_string(pixels), Printable(target)}) << "\n";
     return true;
 }
 
-bool WarnOfColoursLost(std::ostream& err, const std::string& source, const std::string& target, std::uint64_t colours,
-                       std::uint64_t pixels, std::uint64_t picturePixels) {
+bool WarnOfColoursLost(std::ostream& err, Language language, const std::string& source, const std::string& target,
+                       std::uint64_t colours, std::uint64_t pixels, std::uint64_t picturePixels) {
     if (colours == 0) return false;
-    err << Printable(source) << ": warning: " << Counted(colours, "colour", "colours") << " ("
-        << Counted(pixels, "pixel", "pixels") << ", " << ShareOf(pixels, picturePixels)
-        << " of the picture) did not fit in the colour table of " << Printable(target) << " and "
-        << (colours == 1 ? "shows" : "show")
-        << " its first colour, pure green, transparent; without --exact they are reduced to fit\n";
+    const Phrase phrase = colours == 1 ? Phrase::kColoursLostOne : Phrase::kColoursLostMore;
+    err << WarningStart(language, source)
+        << Say(language, phrase,
+               {Counted(language, colours, Phrase::kColour, Phrase::kColours),
+                Counted(language, pixels, Phrase::kPixel, Phrase::kPixels), ShareOf(pixels, picturePixels),
+                Printable(target)})
+        << "\n";
     return true;
 }
 
 // Reduced without being asked: the user learns that the colours changed
 // and how to keep them.
-bool WarnOfColoursReduced(std::ostream& err, const std::string& source, const std::string& target,
+bool WarnOfColoursReduced(std::ostream& err, Language language, const std::string& source, const std::string& target,
                           std::uint32_t reducedTo) {
     if (reducedTo == 0) return false;
-    err << Printable(source) << ": warning: more colours than the colour table holds, reduced to "
-        << Counted(reducedTo, "colour", "colours") << " besides pure green and black in " << Printable(target)
-        << "; --exact keeps them exactly\n";
+    err << WarningStart(language, source)
+        << Say(language, Phrase::kColoursReduced,
+               {Counted(language, reducedTo, Phrase::kColour, Phrase::kColours), Printable(target)})
+        << "\n";
     return true;
 }
 
 // A sprite's pixel is transparent or opaque: the user is told how many
 // pixels between the two kept their full colour, and which options decide
 // them otherwise.
-bool WarnOfPartlyTransparentPixels(std::ostream& err, const std::string& source, const std::string& target,
-                                   std::uint64_t pixels) {
+bool WarnOfPartlyTransparentPixels(std::ostream& err, Language language, const std::string& source,
+                                   const std::string& target, std::uint64_t pixels) {
     if (pixels == 0) return false;
-    const bool one = pixels == 1;
-    err << Printable(source)
-        << ": warning: " << Counted(pixels, "partly transparent pixel", "partly transparent pixels")
-        << (one ? " keeps its" : " keep their") << " full colour in " << Printable(target) << "; --matte COLOUR blends "
-        << (one ? "it" : "them") << ", --alpha-threshold N chooses where " << (one ? "it turns" : "they turn")
-        << " transparent\n";
+    const Phrase phrase = pixels == 1 ? Phrase::kPartlyTransparentOne : Phrase::kPartlyTransparentMore;
+    err << WarningStart(language, source) << Say(language, phrase, {std::to_string(pixels), Printable(target)}) << "\n";
     return true;
 }
 
 // The whole help would bury the line that says what was wrong.
-int UsageError(std::ostream& err, const std::string& problem) {
-    err << "vorlent-convert: " << problem << "\nTry 'vorlent-convert --help' for more information.\n";
+int UsageError(std::ostream& err, Language language, const std::string& problem) {
+    err << "vorlent-convert: " << problem << "\n" << Say(language, Phrase::kTryHelp) << "\n";
     return kExitUsage;
 }
 
-int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
+int Answer(std::ostream& out, std::ostream& err, Language language, const std::string& text) {
     out << text << std::flush;
     if (!out) {
-        err << "vorlent-convert: cannot write to standard output\n";
+        err << "vorlent-convert: " << Say(language, Phrase::kCannotWriteOutput) << "\n";
         return kExitSomeFailed;
     }
     return kExitConverted;

@@ -4,6 +4,7 @@
 
 #include "cli/batch_workers.h"
 #include "cli/messages.h"
+#include "cli/wording.h"
 
 namespace vorlent {
 
@@ -93,7 +94,10 @@ ParsedArguments Request(ParsedArguments::Kind kind) {
 
 }  // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments, Language language) {
+    const auto say = [language](Phrase phrase, const std::vector<std::string>& values = {}) {
+        return Say(language, phrase, values);
+    };
     ParsedArguments parsed;
     Options& options = parsed.options;
     bool optionsEnded = false;
@@ -119,22 +123,23 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         // "-j4", as make takes it, is "-j 4".
         const bool workersAttached = argument.size() > 2 && argument.compare(0, 2, "-j") == 0;
         const OptionSpec* option = FindOption(workersAttached ? "-j" : argument);
-        if (!option) return Usage("unknown option " + Printable(argument));
+        if (!option) return Usage(say(Phrase::kUnknownOption, {Printable(argument)}));
         std::string value;
         if (workersAttached) {
             value = argument.substr(2);
         } else if (option->value) {
-            const std::string what = option->id == OptionId::kOutput           ? "an output file"
-                                     : option->id == OptionId::kColours        ? "a number of colours"
-                                     : option->id == OptionId::kAlphaThreshold ? "an alpha value"
-                                     : option->id == OptionId::kMatte          ? "a colour"
-                                     : option->id == OptionId::kWorkers        ? "a number of sources at once"
-                                                                               : "a folder";
-            if (i + 1 == arguments.size()) return Usage(argument + " needs " + what);
+            const std::string what = say(option->id == OptionId::kOutput           ? Phrase::kAnOutputFile
+                                         : option->id == OptionId::kColours        ? Phrase::kANumberOfColours
+                                         : option->id == OptionId::kAlphaThreshold ? Phrase::kAnAlphaValue
+                                         : option->id == OptionId::kMatte          ? Phrase::kAColour
+                                         : option->id == OptionId::kWorkers        ? Phrase::kANumberOfWorkers
+                                                                                   : Phrase::kAFolder);
+            if (i + 1 == arguments.size()) return Usage(say(Phrase::kNeedsValue, {argument, what}));
             value = arguments[++i];
-            if (value.empty()) return Usage(argument + " needs " + what + ", not an empty name");
+            if (value.empty()) return Usage(say(Phrase::kNeedsNonEmptyValue, {argument, what}));
         }
-        if (option->value && !valuesGiven.insert(option->id).second) return Usage(ShortName(*option) + " given twice");
+        if (option->value && !valuesGiven.insert(option->id).second)
+            return Usage(say(Phrase::kGivenTwice, {ShortName(*option)}));
         const bool reducing =
             option->id == OptionId::kReduce || option->id == OptionId::kColours || option->id == OptionId::kDither;
         if (reducing && options.reduceNamedBy.empty()) options.reduceNamedBy = argument;
@@ -154,15 +159,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.reduce = true;
                 const std::optional<int> colours = NumberAsked(value, 1, kFreePlaces);
                 if (!colours) {
-                    return Usage(argument + " needs a number from 1 to " + std::to_string(kFreePlaces) + ", not " +
-                                 Printable(value));
+                    return Usage(
+                        say(Phrase::kNeedsNumberFromOne, {argument, std::to_string(kFreePlaces), Printable(value)}));
                 }
                 options.reduction.colours = *colours;
                 break;
             }
             case OptionId::kAlphaThreshold: {
                 const std::optional<int> threshold = NumberAsked(value, kPlainAlphaThreshold, 255);
-                if (!threshold) return Usage("--alpha-threshold needs a number from 1 to 255, not " + Printable(value));
+                if (!threshold) return Usage(say(Phrase::kNeedsNumberFromOne, {argument, "255", Printable(value)}));
                 if (!options.alpha) options.alpha.emplace();
                 options.alpha->threshold = static_cast<std::uint8_t>(*threshold);
                 break;
@@ -170,8 +175,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             case OptionId::kMatte: {
                 AlphaRule rule = options.alpha.value_or(AlphaRule{});
                 if (!MatteAsked(value, rule)) {
-                    return Usage("--matte needs a colour as rrggbb or #rrggbb in hexadecimal, black or white, not " +
-                                 Printable(value));
+                    return Usage(say(Phrase::kMatteNeedsColour, {Printable(value)}));
                 }
                 options.alpha = rule;
                 break;
@@ -181,8 +185,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             case OptionId::kWorkers: {
                 const std::optional<int> workers = NumberAsked(value, 1, static_cast<int>(kMostWorkers));
                 if (!workers) {
-                    return Usage("-j needs a number from 1 to " + std::to_string(kMostWorkers) + ", not " +
-                                 Printable(value));
+                    return Usage(
+                        say(Phrase::kNeedsNumberFromOne, {"-j", std::to_string(kMostWorkers), Printable(value)}));
                 }
                 options.workers = static_cast<unsigned>(*workers);
                 break;
@@ -191,25 +195,25 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             case OptionId::kOutputDir: options.outputDir = value; break;
         }
     }
-    if (options.sources.empty()) return Usage("no source given");
-    if (options.output && options.outputDir) return Usage("-o and -d do not go together");
-    if (options.strict && options.reduce) return Usage("--strict and " + options.reduceNamedBy + " do not go together");
-    if (options.exact && options.reduce) return Usage("--exact and " + options.reduceNamedBy + " do not go together");
-    if (options.strict && options.frames) return Usage("--strict and --frames do not go together");
+    const auto apart = [&](const std::string& one, const std::string& other) {
+        return Usage(say(Phrase::kDoNotGoTogether, {one, other}));
+    };
+    if (options.sources.empty()) return Usage(say(Phrase::kNoSource));
+    if (options.output && options.outputDir) return apart("-o", "-d");
+    if (options.strict && options.reduce) return apart("--strict", options.reduceNamedBy);
+    if (options.exact && options.reduce) return apart("--exact", options.reduceNamedBy);
+    if (options.strict && options.frames) return apart("--strict", "--frames");
     // The window's bitmaps have no alpha: under --strict these could only
     // seem to do something.
     if (options.strict && options.alpha) {
-        return Usage(std::string("--strict and ") + (options.alpha->blend ? "--matte" : "--alpha-threshold") +
-                     " do not go together");
+        return apart("--strict", options.alpha->blend ? "--matte" : "--alpha-threshold");
     }
     if (options.info && (options.output || options.outputDir || options.strict || options.reduce || options.exact ||
                          options.force || options.frames)) {
-        return Usage(
-            "--info writes nothing and takes neither -o, -d, --force, --frames, --strict, --exact nor --reduce");
+        return Usage(say(Phrase::kInfoWritesNothing));
     }
-    if (options.info && options.alpha)
-        return Usage("--info reads sprites and takes neither --alpha-threshold nor --matte");
-    if (options.verbose && !options.info) return Usage("--verbose goes with --info only");
+    if (options.info && options.alpha) return Usage(say(Phrase::kInfoTakesNoAlpha));
+    if (options.verbose && !options.info) return Usage(say(Phrase::kVerboseOnlyWithInfo));
     return parsed;
 }
 

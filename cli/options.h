@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_language.h"
+
 #include "conversion/image_file_conversion.h"
 
 namespace vorlent {
@@ -134,7 +136,8 @@ struct ParsedArguments {
 };
 
 // Reads the arguments (without the program name). Only the arguments are
-// looked at: what depends on the files they name is the run's business.
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
+// looked at: what depends on the files they name is the run's business. A
+// usage error's problem is said in `language`.
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments, Language language = Language::kEnglish);
 
 }  // namespace vorlent

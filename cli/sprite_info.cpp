@@ -94,20 +94,21 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out, InfoDetail d
     out << text.str();
 }
 
-int DescribeSprites(const std::vector<std::string>& sprites, InfoDetail detail, std::ostream& out, std::ostream& err) {
+int DescribeSprites(const std::vector<std::string>& sprites, InfoDetail detail, std::ostream& out, std::ostream& err,
+                    Language language) {
     int status = kExitConverted;
     for (const std::string& sprite : sprites) {
         try {
             if (DirectoryExists(sprite)) throw EInOutError(io_code::kIsAFolder);
             DescribeSpriteFile(sprite, out, detail);
         } catch (...) {
-            err << FailureLine(sprite, ReportCurrentException(), false);
+            err << FailureLine(sprite, ReportCurrentException(), language, false);
             status = kExitSomeFailed;
         }
     }
     // The descriptions are all written; what did not reach standard output
     // is a failure.
-    return Answer(out, err, "") == kExitConverted ? status : kExitSomeFailed;
+    return Answer(out, err, language, "") == kExitConverted ? status : kExitSomeFailed;
 }
 
 }  // namespace vorlent

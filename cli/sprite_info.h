@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_language.h"
+
 namespace vorlent {
 
 // How much --info tells of the colours: how many the frames use, or with
@@ -20,6 +22,8 @@ void DescribeSpriteFile(const std::string& path, std::ostream& out, InfoDetail d
 
 // --info: describes each sprite file on `out`, and each that fails as one
 // line on `err`, the others still described; the exit status.
-int DescribeSprites(const std::vector<std::string>& sprites, InfoDetail detail, std::ostream& out, std::ostream& err);
+// Failures are said in `language`; the descriptions are in English.
+int DescribeSprites(const std::vector<std::string>& sprites, InfoDetail detail, std::ostream& out, std::ostream& err,
+                    Language language = Language::kEnglish);
 
 }  // namespace vorlent

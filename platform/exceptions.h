@@ -1,7 +1,7 @@
 // The failures a conversion can raise. Each carries the message the user
-// sees, the window's German text, and its cause in English, which the
-// command-line converter prints after it; a file error also carries the
-// system's numeric code. They travel untouched to the one place that shows
+// sees, the window's German text, the same message in English, and its
+// cause in English, which the command-line converter prints after it; a
+// file error also carries the system's numeric code. They travel untouched to the one place that shows
 // them (the error box, or the command line converter's standard error).
 #pragma once
 
@@ -10,11 +10,27 @@
 
 namespace vorlent {
 
+// A message as the window shows it (UTF-8, German), the same in English,
+// and its cause in English where it says more than the message (else the
+// English message itself, or empty).
+struct MessageText {
+    std::string shown;
+    std::string english;
+    std::string cause;
+};
+
 class Exception : public std::runtime_error {
 public:
+    // A failure only the window can meet, which speaks German alone.
     explicit Exception(const std::string& message, const std::string& cause = std::string())
         : std::runtime_error(message), cause_(cause) {}
+    // A failure from a table of messages; `cause` replaces the table's
+    // where the one who raises it knows the real one.
+    Exception(const MessageText& text, const std::string& cause)
+        : std::runtime_error(text.shown), english_(text.english), cause_(cause.empty() ? text.cause : cause) {}
     std::string Message() const { return what(); }
+    // The message in English; empty for a failure only the window meets.
+    const std::string& English() const { return english_; }
     // Why it failed, in English, more precisely than the message where the
     // one who raised it knows more; empty where the message says it all.
     const std::string& Cause() const { return cause_; }
@@ -25,6 +41,7 @@ public:
     void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
 private:
+    std::string english_;
     std::string cause_;
     std::string fileName_;
 };
@@ -51,12 +68,6 @@ public:
 class EOutOfMemory : public Exception {
 public:
     explicit EOutOfMemory(const std::string& cause = "not enough memory");
-};
-
-// A message as the window shows it (UTF-8, German) and its cause in English.
-struct MessageText {
-    std::string shown;
-    std::string cause;
 };
 
 // Codes the file layer raises itself, beside the system's own.

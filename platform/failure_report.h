@@ -9,8 +9,12 @@
 namespace vorlent {
 
 struct FailureReport {
+    // As the window shows it, in German.
     std::string message;
-    // Why, in English (empty for a failure none of our checks raised).
+    // The same in English.
+    std::string english;
+    // Why, in English, where it says more than `english` (empty for a
+    // failure none of our checks raised).
     std::string cause;
     // The file the failure concerns when whoever raised it knew better than
     // the front end (empty otherwise).

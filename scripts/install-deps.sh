@@ -48,14 +48,14 @@ for part in "$@"; do
     native) wanted+=("${user_packages[@]}" "${dev_packages[@]}") ;;
     windows) wanted+=(g++-mingw-w64-i686 mingw-w64-i686-dev googletest libz-mingw-w64-dev nlohmann-json3-dev dpkg-dev) ;;
     wine-i686)
-      wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
+      wanted+=(wine wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick locales
         libx11-6:i386 libxext6:i386 libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
         libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386 libfreetype6:i386
         libfontconfig1:i386)
       ;;
     wine-x86_64)
       wanted+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libz-mingw-w64-dev nlohmann-json3-dev dpkg-dev
-        wine wine64 xvfb xauth x11-utils fonts-wine imagemagick
+        wine wine64 xvfb xauth x11-utils fonts-wine imagemagick locales
         libx11-6 libxext6 libxcursor1 libxi6 libxrandr2 libxrender1
         libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1)
       ;;

@@ -393,9 +393,11 @@ TEST(AnimationRoundTrip, DescriptionMistakesAreToldByLineAndWriteNothing) {
     const Mistake mistakes[] = {
         {"{\n  \"frames\": [\n    {\"picture\": \"f.png\"},\n    {\"picture\": \"gone.png\"}\n  ],\n  \"cycles\": [[0, "
          "1]]\n}\n",
-         "Zeile 4: Bild nicht lesbar: gone.png"},
-        {"{\"frames\": [{\"picture\": \"f.png\"}],\n \"cycles\": [[0, 1]]}", "Zeile 2"},
-        {"{\"frames\": [{\"picture\": \"f.png\", \"centre\": [0,\n 40000]}], \"cycles\": [[0]]}", "Zeile 2"},
+         "line 4: the picture gone.png cannot be read (no such file)"},
+        {"{\"frames\": [{\"picture\": \"f.png\"}],\n \"cycles\": [[0, 1]]}",
+         "line 2: frame number 1 is beyond the 1 frame"},
+        {"{\"frames\": [{\"picture\": \"f.png\", \"centre\": [0,\n 40000]}], \"cycles\": [[0]]}",
+         "line 2: \"centre\" must be [x, y]"},
         {"{\"frames\": [{\"picture\": \"f.png\", \"area\": [1, 1, 2, 2]}], \"cycles\": [[0]]}", "f.png"},
     };
     for (const Mistake& m : mistakes) {

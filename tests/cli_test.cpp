@@ -52,8 +52,7 @@ TEST(CommandLine, FailedSourceIsReportedAndTheOthersStillConvert) {
     const std::string missing = folder.File("missing.bmp");
     const CliRun run = Convert({bad, missing, good});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, bad + ": Versuch hinter dem Dateiende zu lesen. (the file is cut off)\n" + missing +
-                           ": Datei nicht gefunden. (no such file)\n");
+    EXPECT_EQ(run.err, bad + ": the file is cut off\n" + missing + ": no such file\n");
     EXPECT_EQ(test::ReadWholeFile(folder.File("good.bam")).size(), 1065u);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"bad.bmp", "good.bam", "good.bmp"}));
 }
@@ -77,26 +76,18 @@ TEST(CommandLine, EachCauseHasItsMessage) {
         {"EmptyFile",
          {folder.Write("empty.bmp", {})},
          folder.File("empty.bmp"),
-         "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap. (not a picture this program reads: PNG, JPEG, GIF, TGA or "
-         "BMP)"},
+         "not a picture this program reads: PNG, JPEG, GIF, TGA or BMP"},
         {"SixBytesOfText",
          {folder.Write("note.png", {'h', 'e', 'l', 'l', 'o', '\n'})},
          folder.File("note.png"),
-         "Weder PNG-, JPEG-, GIF- noch TGA-Bild noch Bitmap. (not a picture this program reads: PNG, JPEG, GIF, TGA or "
-         "BMP)"},
-        {"CutOffBitmap",
-         {folder.Write("cut.bmp", {'B', 'M', 0, 0})},
-         folder.File("cut.bmp"),
-         "Versuch hinter dem Dateiende zu lesen. (the file is cut off)"},
-        {"Missing", {folder.File("missing.bmp")}, folder.File("missing.bmp"), "Datei nicht gefunden. (no such file)"},
+         "not a picture this program reads: PNG, JPEG, GIF, TGA or BMP"},
+        {"CutOffBitmap", {folder.Write("cut.bmp", {'B', 'M', 0, 0})}, folder.File("cut.bmp"), "the file is cut off"},
+        {"Missing", {folder.File("missing.bmp")}, folder.File("missing.bmp"), "no such file"},
         {"FolderAsSource",
          {pictures},
          pictures,
-         "Ein Ordner, keine Datei. (a folder is converted by naming its files, such as folder/*.png)"},
-        {"OutputIsTheSource",
-         {"-o", picture, picture},
-         picture,
-         "Dateizugriff verweigert. (the output is the source itself)"},
+         "a folder, not a file (a folder is converted by naming its files, such as folder/*.png)"},
+        {"OutputIsTheSource", {"-o", picture, picture}, picture, "permission denied (the output is the source itself)"},
         {"StrictKeepsTheWindowsText",
          {"--strict", folder.Write("eight.bmp", eightBits)},
          folder.File("eight.bmp"),
@@ -107,7 +98,7 @@ TEST(CommandLine, EachCauseHasItsMessage) {
     cases.push_back({"FolderTakesNoNewFiles",
                      {"-o", "/proc/x.bam", picture},
                      "/proc/x.bam",
-                     "Dateizugriff verweigert. (the folder takes no new files)"});
+                     "permission denied (the folder takes no new files)"});
 #endif
     for (const Case& c : cases) {
         const CliRun run = Convert(c.arguments);
@@ -231,7 +222,7 @@ TEST(CommandLine, BatchesIntoFoldersWithASummary) {
 
     CliRun run = Convert({"-d", folder.File("out/deeper"), a, b, sub});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_NE(run.err.find(sub + ": Ein Ordner, keine Datei."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(sub + ": a folder, not a file"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "vorlent-convert: 3 sources: 2 converted (1 with warnings), 1 failed\n");
     EXPECT_EQ(test::ReadWholeFile(folder.File("out/deeper/a.bam")).size(), 1065u);
     EXPECT_EQ(test::ReadWholeFile(folder.File("out/deeper/b.bam")).size(), 1066u);
@@ -316,8 +307,8 @@ TEST(CommandLine, ASourceGivenTwiceConvertsOnce) {
     const std::string missing = folder.File("missing.bmp");
     const CliRun run = Convert({missing, missing});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, missing + ": Datei nicht gefunden. (no such file)\n" + missing +
-                           ": warning: the same source as " + missing + ", given twice: skipped\n");
+    EXPECT_EQ(run.err, missing + ": no such file\n" + missing + ": warning: the same source as " + missing +
+                           ", given twice: skipped\n");
 }
 
 // Two sources whose outputs beside them are one file: the second would
@@ -331,7 +322,7 @@ TEST(CommandLine, ASecondSourceMayNotReplaceTheFirstOnesOutput) {
         const std::string third = folder.Write("other.bmp", test::BuildBitmap(3, 1, {test::kBlack}));
         const CliRun run = Convert({first, second, third});
         EXPECT_EQ(run.status, kExitSomeFailed) << spelling;
-        EXPECT_EQ(run.err, second + ": Die Ausgabedatei wurde schon aus einer anderen Quelle geschrieben. (" +
+        EXPECT_EQ(run.err, second + ": an earlier source of this run wrote the same output (" +
                                OutputBesideSource(second) + " was already written from " + first +
                                " in this run; not replaced)\n")
             << spelling;
@@ -348,7 +339,7 @@ TEST(CommandLine, ControlCharactersInNamesAreEscaped) {
     test::TempFolder folder;
     const std::string missing = folder.File("two\nlines\t\x1b[2J\\.bmp");
     const std::string shown = folder.File("two\\nlines\\t\\x1b[2J\\.bmp");
-    EXPECT_EQ(Convert({missing}).err, shown + ": Datei nicht gefunden. (no such file)\n");
+    EXPECT_EQ(Convert({missing}).err, shown + ": no such file\n");
     const std::string usage = Convert({"--a\rb"}).err;
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "vorlent-convert: unknown option --a\\rb");
     // --info names the sprite on the line that describes it.
@@ -371,10 +362,10 @@ TEST(CommandLine, AFailureOnTheOutputSideNamesTheOutput) {
     const std::string output = folder.File("blocker/x.bam");
     const CliRun run = Convert({"-o", output, source});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, output + ": Ungültiger Dateiname. (a folder on the path does not exist)\n");
+    EXPECT_EQ(run.err, output + ": a folder on the path does not exist\n");
     // A failure to read still names the source.
     const std::string missing = folder.File("missing.bmp");
-    EXPECT_EQ(Convert({"-o", folder.File("y.bam"), missing}).err, missing + ": Datei nicht gefunden. (no such file)\n");
+    EXPECT_EQ(Convert({"-o", folder.File("y.bam"), missing}).err, missing + ": no such file\n");
 }
 
 // Conversions that throw what no check of ours throws, with the output half
@@ -397,9 +388,9 @@ TEST(CommandLine, AnythingThrownIsReportedAndLeavesNoFile) {
         std::string message;
     };
     const Case cases[] = {
-        {"StandardException", ThrowsWhileWriting<StrayLengthError>, "index stream shorter than a row."},
-        {"OutOfMemory", ThrowsWhileWriting<std::bad_alloc>, "Zu wenig Arbeitsspeicher. (not enough memory)"},
-        {"NoExceptionClass", ThrowsWhileWriting<int>, "Unbekannter Fehler. (an exception of no known type)"},
+        {"StandardException", ThrowsWhileWriting<StrayLengthError>, "index stream shorter than a row"},
+        {"OutOfMemory", ThrowsWhileWriting<std::bad_alloc>, "not enough memory"},
+        {"NoExceptionClass", ThrowsWhileWriting<int>, "unknown error (an exception of no known type)"},
     };
     for (const Case& c : cases) {
         test::TempFolder folder;

@@ -407,9 +407,9 @@ TEST(ColourReduction, PictureTooLargeIsRefusedAndTheOlderOutputKept) {
     const std::string older = folder.Write("huge.bam", {'o', 'l', 'd'});
     std::ostringstream out, err;
     EXPECT_EQ(RunCommandLine({"--colours", "252", huge}, out, err), kExitSomeFailed);
-    EXPECT_EQ(
-        err.str(),
-        huge + ": Bild zu groß für die Farbreduktion. (more than 536870911 pixels, the most the reduction takes)\n");
+    EXPECT_EQ(err.str(), huge +
+                             ": picture too large for the colour reduction (more than 536870911 pixels, the most the "
+                             "reduction takes)\n");
     EXPECT_EQ(test::ReadWholeFile(older), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"huge.bam", "huge.bmp"}));
 }

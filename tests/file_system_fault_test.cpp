@@ -206,7 +206,7 @@ TEST(FailingCommit, NamesTheOutputAndKeepsTheOlderOne) {
                                              std::string("inject=") + test::kFlushCalls + ":error=EIO"},
                                             {source, "-o", output});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_EQ(run.err, output + ": E/A-Fehler 1117. (input/output error of the device)\n");
+    EXPECT_EQ(run.err, output + ": input/output error 1117 (input/output error of the device)\n");
     EXPECT_EQ(test::ReadWholeFile(output), older);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }
@@ -413,7 +413,7 @@ TEST(OutputIsTheSource, MayNotBeWrittenAndTheSourceStays) {
     // The converter's own output name for it is the source itself.
     std::ostringstream out, err;
     EXPECT_EQ(RunCommandLine({source}, out, err), kExitSomeFailed);
-    EXPECT_EQ(err.str(), source + ": Dateizugriff verweigert. (the output is the source itself)\n");
+    EXPECT_EQ(err.str(), source + ": permission denied (the output is the source itself)\n");
     EXPECT_EQ(test::ReadWholeFile(source), bitmap);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"pic.bam", "sub"}));
 }

@@ -430,7 +430,7 @@ TEST(InterruptedRun, FileSizeLimitIsAFailureWithAMessage) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const Bytes err = test::ReadWholeFile(logs.File("err"));
-    EXPECT_EQ(std::string(err.begin(), err.end()), output + ": E/A-Fehler 223. (the file is too large)\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()), output + ": input/output error 223 (the file is too large)\n");
     EXPECT_EQ(test::ReadWholeFile(output), kOlder);
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"in.bmp", "out.bam"}));
 }

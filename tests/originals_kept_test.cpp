@@ -221,7 +221,7 @@ TEST(OriginalsKept, ADamagedLaterFrameWritesNothing) {
     const std::string sprite = folder.Write("pic.bam", test::BuildSprite(recipe));
     const CliRun run = Convert(folder, {sprite});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_NE(run.err.find("Beschädigte Sprite-Datei"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("damaged sprite file"), std::string::npos) << run.err;
     EXPECT_EQ(folder.Listing(), std::vector<std::string>{"pic.bam"});
 }
 
@@ -250,13 +250,13 @@ TEST(OriginalsKept, WorkIsBoundedByWhatTheInputHolds) {
 
     const CliRun info = Convert(folder, {"--info", sprite, holes});
     EXPECT_EQ(info.status, kExitSomeFailed);
-    EXPECT_EQ(info.err, sprite + ": Zu viele Bildpunkte für eine so kleine Datei. (its frames hold " +
+    EXPECT_EQ(info.err, sprite + ": too many pixels for so small a file (its frames hold " +
                             std::to_string(65535ull * 4096 * 4096) + " pixels, more than 256 for each of its " +
                             std::to_string(fs::file_size(sprite)) + " bytes)\n");
     EXPECT_NE(info.out.find("frame 0: 0 x 0"), std::string::npos) << info.out;
     const CliRun run = Convert(folder, {sprite, bitmap, holes});
     EXPECT_EQ(run.status, kExitSomeFailed);
-    EXPECT_NE(run.err.find(bitmap + ": Zu viele Bildpunkte für eine so kleine Datei."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(bitmap + ": too many pixels for so small a file"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1 frame has no pixels and no picture"), std::string::npos) << run.err;
     EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"bomb.bam", "holes.bam", "holes.frames", "rle.bmp"}));
 }

@@ -279,7 +279,7 @@ TEST(SpriteReader, InfoDescribesFramesCyclesAndColours) {
                              "    1: #00FF00, 1 pixel (transparent)\n"
                              "    3: #FF0000, 2 pixels\n"
                              "  2 indices of 256 used\n");
-    EXPECT_EQ(err.str(), broken + ": Keine Sprite-Datei im Format BAM V1. (not a BAM V1 sprite file)\n");
+    EXPECT_EQ(err.str(), broken + ": not a BAM V1 sprite file\n");
 
     // Without --verbose, one line counts the colours in place of the list,
     // which for a photograph's sprite runs to 253 lines.
@@ -390,7 +390,7 @@ TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
         const std::string later = folder.Write("later.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
         std::ostringstream out3, err3;
         EXPECT_EQ(RunCommandLine({c.source, later}, out3, err3), kExitSomeFailed);
-        EXPECT_EQ(err3.str(), c.source + ": Die Sprite-Datei hat kein Bild mit Bildpunkten. (" + c.cause + ")\n");
+        EXPECT_EQ(err3.str(), c.source + ": the sprite file has no frame with pixels (" + c.cause + ")\n");
         EXPECT_EQ(out3.str(), "vorlent-convert: 2 sources: 1 converted (0 with warnings), 1 failed\n");
         EXPECT_FALSE(std::filesystem::exists(WithExtension(c.source, ".frames", LeadingDot::kStartsName)));
         EXPECT_TRUE(std::filesystem::exists(folder.File("later.bam")));
@@ -418,7 +418,7 @@ TEST(SpriteReader, TheCommandLineTurnsSpritesIntoPngImages) {
         SCOPED_TRACE(c.frames);
         std::ostringstream out4, err4;
         EXPECT_EQ(RunCommandLine({"-o", folder.File("one.png"), c.source}, out4, err4), kExitSomeFailed);
-        EXPECT_EQ(err4.str(), c.source + ": Dateizugriff verweigert. (the sprite has " + c.frames +
+        EXPECT_EQ(err4.str(), c.source + ": permission denied (the sprite has " + c.frames +
                                   ", whose pictures need a folder: name one with -o without \".png\", or none)\n");
         EXPECT_FALSE(std::filesystem::exists(folder.File("one.png")));
     }

@@ -3,8 +3,10 @@
 namespace vorlent {
 
 EDescriptionError::EDescriptionError(int line, const std::string& mistake, const std::string& cause)
-    : Exception("Fehler in der Beschreibung, Zeile " + std::to_string(line) + ": " + mistake,
-                "line " + std::to_string(line) + ": " + cause),
+    : Exception(
+          MessageText{"Fehler in der Beschreibung, Zeile " + std::to_string(line) + ": " + mistake,
+                      "line " + std::to_string(line) + ": " + cause, "line " + std::to_string(line) + ": " + cause},
+          std::string()),
       line_(line) {}
 
 void RaiseMistake(int line, const std::string& mistake, const std::string& cause) {
