@@ -47,6 +47,7 @@ MessageText InOutErrorText(int code) {
             return {"Die Ausgabedatei gibt es schon", "the output file exists already",
                     "it is not an older output of this program and stays as it is; --force replaces it, -o or -d "
                     "writes elsewhere"};
+        case io_code::kNoMatch: return same("Keine Datei passt zum Muster", "no file matches this pattern");
         case io_code::kOutputIsSource:
             return {"Die Ausgabedatei ist eine Quelle dieses Laufs", "the output is a source of this run",
                     "another source of this run is that file"};

@@ -107,6 +107,7 @@ constexpr int kIsAFolder = 0x20010003;       // a folder was named where a file 
 constexpr int kWrittenThisRun = 0x20010004;  // the output was already written by this run
 constexpr int kOutputExists = 0x20010005;    // a file the program was not asked to replace stands at the output
 constexpr int kOutputIsSource = 0x20010006;  // the output would be a source of the same run
+constexpr int kNoMatch = 0x20010007;         // a pattern (*, ?) that matches no file, which Windows leaves as it is
 }  // namespace io_code
 
 // The one table from file-error code to message.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/file_system.h"
 #include "platform/file_system_win32.h"
 #include "platform/raw_file.h"
 #include "platform/utf16.h"
@@ -32,7 +33,19 @@ std::intptr_t Open(const std::string& path, DWORD access, DWORD disposition) {
 }  // namespace
 
 RawFile RawFile::OpenForReading(const std::string& path) {
-    RawFile file(Open(path, GENERIC_READ, OPEN_EXISTING));
+    RawFile file;
+    try {
+        file = RawFile(Open(path, GENERIC_READ, OPEN_EXISTING));
+    } catch (const EInOutError& error) {
+        // No Windows name holds * or ?: a source named so is a pattern the
+        // command line expanded to nothing, which the user hears as that,
+        // not as an invalid name.
+        const std::string name = path.substr(FolderOf(path).size());
+        if (error.Code() == ERROR_INVALID_NAME && name.find_first_of("*?") != std::string::npos) {
+            throw EInOutError(io_code::kNoMatch);
+        }
+        throw;
+    }
     // A device ("NUL", "COM1") or a pipe is no bitmap file, and reading one
     // may wait for ever.
     if (GetFileType(Win32Handle(file.handle_)) != FILE_TYPE_DISK) {

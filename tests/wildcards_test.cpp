@@ -3,10 +3,13 @@
 // argument itself where nothing matches or there is no pattern.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/wildcards.h"
+#include "tests/support/bitmap_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -30,6 +33,18 @@ TEST(Wildcards, ExpandToTheMatchingNamesInOrder) {
     for (const Case& c : cases) {
         EXPECT_EQ(ExpandWildcards(c.argument), c.expanded) << c.argument;
     }
+}
+
+// Left as it stands, a pattern that matches nothing is a source of its own
+// that fails as that, and the other sources still convert.
+TEST(Wildcards, APatternThatMatchesNothingFailsAsSuch) {
+    test::TempFolder folder;
+    const std::string bitmap = folder.Write("a.bmp", test::BuildBitmap(1, 1, {test::kBlack}));
+    const std::string pattern = folder.File("*.gif");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({pattern, bitmap}, out, err), kExitSomeFailed);
+    EXPECT_EQ(err.str(), pattern + ": no file matches this pattern\n");
+    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"a.bam", "a.bmp"}));
 }
 
 }  // namespace
