@@ -527,6 +527,17 @@ std::vector<Refusal> Refusals() {
         {"BitmapIndexBeyondPalette", changedBitmap(bitmap8, 46, 4, true), kDamagedBitmap},
         // The picture's largest index is 6: one past the 6 colours used.
         {"BitmapIndexEqualToColoursUsed", changedBitmap(bitmap8, 46, 6, true), kDamagedBitmap},
+        // Pixels of 4 and 1 bits are read a whole byte at a time, the last
+        // byte of a row that the row fills only in part pixel by pixel: a
+        // pixel beyond the palette is found in either.
+        {"Bitmap4IndexBeyondPaletteInAWholeByte", changedBitmap(Bitmap(Picture{{{5, 0, 0}}}, 4, false), 46, 4, true),
+         kDamagedBitmap},
+        {"Bitmap1IndexBeyondPaletteInAWholeByte",
+         changedBitmap(Bitmap(Picture{{{0, 0, 0, 0, 0, 0, 0, 1, 0}}, kBlackAndWhite.colour}, 1, false), 46, 1, true),
+         kDamagedBitmap},
+        {"Bitmap1IndexBeyondPaletteInTheLastByte",
+         changedBitmap(Bitmap(Picture{{{0, 0, 0, 0, 0, 0, 0, 0, 1}}, kBlackAndWhite.colour}, 1, false), 46, 1, true),
+         kDamagedBitmap},
         {"BitmapMasksOverlap", masked(0x7C00, 0x07E0, 0x001F), kDamagedBitmap},
         {"BitmapMaskWithAGap", masked(0x7C00, 0x03E0, 0x0015), kDamagedBitmap},
         {"BitmapMaskBeyondThePixel", masked(0x7C00, 0x03E0, 0x1F0000), kDamagedBitmap},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,9 @@ public:
           rowsPerBlock_(
               std::min<std::size_t>(RowsPerBlock(std::max(stride_, std::size_t{frame.width} * 3)), frame.height)),
           raw_(rowsPerBlock_ * stride_),
-          triples_(rowsPerBlock_ * frame.width * 3) {}
+          // The last row's last whole byte may copy up to 3 bytes of
+          // padding beyond it (ByteTable).
+          triples_(rowsPerBlock_ * frame.width * 3 + 3) {}
 
     std::array<Channel, 4> channels;  // red, green, blue, alpha
     bool hasAlpha = false;
@@ -124,9 +127,19 @@ private:
     void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
         const std::size_t width = frame_.width;
         if (bitsPerPixel_ <= 8) {
+            // Whole bytes of the row a table's entry at a time; the pixels
+            // of a last byte the row fills only in part one by one below.
+            const std::size_t whole = width / (8 / bitsPerPixel_);
+            switch (bitsPerPixel_) {
+                case 8: ExpandWholeBytes<8>(row, out, whole); break;
+                case 4: ExpandWholeBytes<4>(row, out, whole); break;
+                default: ExpandWholeBytes<1>(row, out, whole); break;
+            }
+            const std::size_t done = whole * (8 / bitsPerPixel_);
+            out += 3 * done;
             const std::size_t entries = palette.size() / 4;
             const std::uint32_t valueMask = (1u << bitsPerPixel_) - 1;
-            for (std::size_t x = 0; x < width; ++x, out += 3) {
+            for (std::size_t x = done; x < width; ++x, out += 3) {
                 // Pixels fill each byte from its top bits down.
                 const std::size_t bit = x * bitsPerPixel_;
                 const std::uint32_t index = (row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask;
@@ -190,6 +203,64 @@ private:
         transparent_ += transparent;
     }
 
+    // The triples of the pixels in each value of a byte, for a paletted
+    // bitmap of `kBits` bits a pixel: one copy a byte instead of a shift,
+    // a check and three stores a pixel. Each entry is padded to whole words
+    // so that the copy has one fixed size; the padding lands where the next
+    // byte's triples go, or in the slack at the end of the triples.
+    template <std::uint32_t kBits>
+    struct ByteTable {
+        static constexpr std::size_t kPixels = 8 / kBits;
+        static constexpr std::size_t kBytes = 3 * kPixels;
+        static constexpr std::size_t kCopied = (kBytes + 3) / 4 * 4;
+        std::vector<std::uint8_t> triples = std::vector<std::uint8_t>(256 * kCopied);
+        // Whether every pixel of the byte names an entry of the palette.
+        std::array<bool, 256> named{};
+    };
+
+    template <std::uint32_t kBits>
+    ByteTable<kBits> MakeByteTable() const {
+        ByteTable<kBits> table;
+        const std::size_t entries = palette.size() / 4;
+        for (std::size_t value = 0; value < 256; ++value) {
+            bool named = true;
+            for (std::size_t p = 0; p < table.kPixels; ++p) {
+                const std::size_t index = (value >> (8 - kBits * (p + 1))) & ((1u << kBits) - 1);
+                named = named && index < entries;
+                if (index >= entries) continue;
+                std::memcpy(&table.triples[value * table.kCopied + 3 * p], &palette[4 * index], 3);
+            }
+            table.named[value] = named;
+        }
+        return table;
+    }
+
+    template <std::uint32_t kBits>
+    void ExpandWholeBytes(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {
+        const ByteTable<kBits>& table = TableFor<kBits>();
+        bool named = true;
+        for (std::size_t i = 0; i < bytes; ++i, out += table.kBytes) {
+            std::memcpy(out, &table.triples[std::size_t{row[i]} * table.kCopied], table.kCopied);
+            named &= table.named[row[i]];
+        }
+        if (!named) RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
+    }
+
+    // Made once the palette is known, at the first row.
+    template <std::uint32_t kBits>
+    const ByteTable<kBits>& TableFor() {
+        if constexpr (kBits == 8) {
+            if (!table8_) table8_ = MakeByteTable<8>();
+            return *table8_;
+        } else if constexpr (kBits == 4) {
+            if (!table4_) table4_ = MakeByteTable<4>();
+            return *table4_;
+        } else {
+            if (!table1_) table1_ = MakeByteTable<1>();
+            return *table1_;
+        }
+    }
+
     bool IsPlainBgr() const {
         return channels[0].mask == 0xFF0000 && channels[1].mask == 0xFF00 && channels[2].mask == 0xFF &&
                (!hasAlpha || channels[3].mask == 0xFF000000u);
@@ -203,6 +274,9 @@ private:
     std::size_t rowsPerBlock_;
     std::vector<std::uint8_t> raw_;
     std::vector<std::uint8_t> triples_;
+    std::optional<ByteTable<8>> table8_;
+    std::optional<ByteTable<4>> table4_;
+    std::optional<ByteTable<1>> table1_;
     std::size_t rowsRead_ = 0;
     std::size_t blockRows_ = 0;
     std::size_t blockHanded_ = 0;
