@@ -1,14 +1,16 @@
 #include "conversion/image_file_conversion.h"
 
-#include <optional>
+#include <functional>
+#include <utility>
 
 #include "conversion/animation/sprite_building.h"
+#include "conversion/image_file_reads.h"
 #include "conversion/readers/gif_reader.h"
 #include "conversion/readers/reader_choice.h"
 #include "conversion/reduce/gathered_picture.h"
 #include "conversion/reduce/library_remap.h"
-#include "conversion/reduce/palette_choice.h"
 #include "conversion/reduce/reduced_conversion.h"
+#include "conversion/reduce/streamed_reduction.h"
 #include "platform/raw_file.h"
 
 namespace vorlent {
@@ -61,6 +63,14 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
         source.Close();
         return BuildSprite(GifPlan(sourcePath, alpha), outputPath, &options, permit);
     }
+    if (!options.dither) {
+        // Read twice, so that only a few rows are held at a time.
+        ImageFileReads reads(sourcePath, std::move(source), alpha);
+        return ReduceInTwoReads([&] { return reads.Open(); }, options,
+                                [&](const std::function<void(ByteSink&)>& write) {
+                                    WriteOutputFile(outputPath, reads.File(), write, permit);
+                                });
+    }
     const std::unique_ptr<PixelRows> rows = OpenImage(source, alpha);
     const GatheredPicture picture(*rows);
     if (picture.FitsIn(options.colours)) {
@@ -68,17 +78,14 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
         return ConvertToFile(exact, source, outputPath, permit);
     }
     // Dithered, the library maps the pixels itself, dithering only where
-    // its map of edges and noise says it helps.
-    const std::optional<RemappedPicture> remapped =
-        options.dither ? std::optional<RemappedPicture>(RemapWithLibrary(picture, options)) : std::nullopt;
-    const ReducedPalette palette = remapped ? remapped->palette : ChoosePalette(picture, options);
-    ReducedConversion conversion =
-        remapped ? ReducedConversion(picture, *remapped) : ReducedConversion(picture, palette, false);
+    // its map of edges and noise says it helps; it maps the picture whole.
+    const RemappedPicture remapped = RemapWithLibrary(picture, options);
+    ReducedConversion conversion(picture, remapped);
     WriteOutputFile(
         outputPath, source, [&](ByteSink& sink) { conversion.WriteTo(sink); }, permit);
     // Every colour has a place in the reduced table.
     ConversionSummary summary = SummarizeConversion(GatheredRows(picture), picture.GreenPixels(), UnplacedColours{});
-    summary.reducedTo = ReducedColours(palette);
+    summary.reducedTo = ReducedColours(remapped.palette);
     return summary;
 }
 
@@ -96,7 +103,7 @@ ConversionSummary ConvertImageFileFitted(const std::string& sourcePath, const st
             const std::unique_ptr<PixelRows> rows = OpenImage(source, alpha);
             return ConvertToFile(*rows, source, outputPath, permit, UnplacedColourRule::kGiveUp);
         } catch (const EColoursBeyondTable&) {
-            // Read again, whole this time, to choose the colours.
+            // Read again, to choose the colours.
         }
     }
     return ConvertImageFileReduced(sourcePath, outputPath, options, permit, alpha);

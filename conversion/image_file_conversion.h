@@ -26,10 +26,14 @@ ConversionSummary ConvertImageFile(const std::string& sourcePath, const std::str
                                    const ReplacePermit& permit, const AlphaRule& alpha);
 
 // As ConvertImageFile, but a picture of more colours than `options` leaves
-// places for has them reduced (reduce/reduced_conversion.h) instead of
-// showing pure green. Everything that could fail, reading and the choice of colours, is
-// done before the output is created, so a failure leaves the older output.
-// The colours are chosen from the pixels as `alpha` decides them.
+// places for has them reduced instead of showing pure green. Undithered,
+// the source is read twice (reduce/streamed_reduction.h), a few rows held
+// at a time, whatever the picture's size; a source that changed between
+// the reads is refused with io_code::kSourceChanged. Dithered, it is
+// gathered whole and the library maps it (reduce/library_remap.h). The
+// colours are chosen before the output is created, and a failure of the
+// second read leaves the older output as every failure does. The colours
+// are chosen from the pixels as `alpha` decides them.
 ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const std::string& outputPath,
                                           const ReductionOptions& options,
                                           const ReplacePermit& permit = ReplacePermit::AnyFile(),
@@ -40,7 +44,7 @@ ConversionSummary ConvertImageFileReduced(const std::string& sourcePath, const s
 // summary's reducedTo says so). The exact conversion streams and gives up
 // at the first block that holds a colour without a place, leaving no
 // output, so a picture that fits is read once, in flat memory, and only
-// one that does not is gathered and read again. With fewer places than
+// one that does not is read again. With fewer places than
 // the whole table the choice is ConvertImageFileReduced's from the start.
 ConversionSummary ConvertImageFileFitted(const std::string& sourcePath, const std::string& outputPath,
                                          const ReductionOptions& options, const ReplacePermit& permit,

@@ -113,4 +113,15 @@ void CheckUnchangedSinceOpened(const RawFile& source) {
     }
 }
 
+void CheckReopenedUnchanged(const RawFile& first, const RawFile& reopened) {
+    const FileIdentity before = IdentityOf(first);
+    const FileIdentity after = IdentityOf(reopened);
+    // Another file moved into the source's place may have the same size
+    // and times; it does not have the same identity.
+    const bool otherFile = before.known && after.known && !(before == after);
+    const FileStamp& stamp = first.StampWhenOpened();
+    const bool rewritten = stamp.known && reopened.StampWhenOpened().known && reopened.StampWhenOpened() != stamp;
+    if (otherFile || rewritten) throw EInOutError(io_code::kSourceChanged);
+}
+
 }  // namespace vorlent

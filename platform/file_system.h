@@ -119,6 +119,14 @@ FileIdentity IdentityOfPath(const std::string& path);
 // was read may mix two versions of the file. Called after the last read.
 void CheckUnchangedSinceOpened(const RawFile& source);
 
+// Raises code io_code::kSourceChanged unless `reopened`, opened by
+// RawFile::OpenForReading from the path `first` was opened from, is the
+// same file with the same stamp as `first` when it was opened: a source
+// read twice, the second read trusting what the first found, must have
+// been one version for both. What the system cannot tell is not held
+// against it.
+void CheckReopenedUnchanged(const RawFile& first, const RawFile& reopened);
+
 // Moving whole files by path.
 
 // Moves `from` over `to`, replacing it in one step, written through to disk.

@@ -4,17 +4,27 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/command_line.h"
 #include "conversion/animation/sprite_building.h"
 #include "conversion/image_file_conversion.h"
+#include "conversion/image_file_reads.h"
+#include "conversion/output_file.h"
 #include "conversion/reduce/pixel_mapping.h"
 #include "conversion/reduce/reduced_palette.h"
 #include "conversion/reduce/reduction_options.h"
+#include "conversion/reduce/rows_histogram.h"
+#include "conversion/reduce/streamed_reduction.h"
+#include "platform/memory_sink.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/raised_code.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlent {
@@ -393,9 +403,13 @@ TEST(ColourReduction, DitheredRampSeenBlurredMatchesTheOriginal) {
     }
 }
 
-// What the library cannot take fails before the output is made, naming the
-// source; an older output stays as it was. Fewer places than the whole
-// table send the picture to the library before anything is converted.
+// What the library cannot take whole fails before the output is made,
+// naming the source; an older output stays as it was. Fewer places than
+// the whole table send the picture to the library before anything is
+// converted. Only a dithered picture is given to the library whole: an
+// undithered one of the same size is read row by row, and here it is the
+// file cut short after its header that stops it, with the older output
+// kept all the same.
 TEST(ColourReduction, PictureTooLargeIsRefusedAndTheOlderOutputKept) {
     test::TempFolder folder;
     // One row more than 2^31 bytes of RGBA: a header alone claims it.
@@ -405,13 +419,207 @@ TEST(ColourReduction, PictureTooLargeIsRefusedAndTheOlderOutputKept) {
     claim.trailingBytes = 16;
     const std::string huge = folder.Write("huge.bmp", test::BuildBitmap(claim));
     const std::string older = folder.Write("huge.bam", {'o', 'l', 'd'});
-    std::ostringstream out, err;
-    EXPECT_EQ(RunCommandLine({"--colours", "252", huge}, out, err), kExitSomeFailed);
-    EXPECT_EQ(err.str(), huge +
-                             ": picture too large for the colour reduction (more than 536870911 pixels, the most the "
-                             "reduction takes)\n");
-    EXPECT_EQ(test::ReadWholeFile(older), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"huge.bam", "huge.bmp"}));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--dither", "--colours", "252", huge},
+         "picture too large for the colour reduction (more than 536870911 pixels, the most the reduction takes)"},
+        {{"--colours", "252", huge}, "the file is cut off"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine(c.arguments, out, err), kExitSomeFailed) << c.arguments[0];
+        EXPECT_EQ(err.str(), huge + ": " + c.message + "\n");
+        EXPECT_EQ(test::ReadWholeFile(older), (Bytes{'o', 'l', 'd'})) << c.arguments[0];
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"huge.bam", "huge.bmp"})) << c.arguments[0];
+    }
+}
+
+// A picture made up as it is read, as a reader of a file hands it out: a
+// few rows at a time from one small buffer, written over by the next
+// call, so that anything that kept the rows instead of reading them again
+// would see other pixels. It refuses to hand out more rows than the
+// picture has: one read is all it gives.
+class MadeUpRows : public PixelRows {
+public:
+    using Pixel = PixelTriple (*)(std::uint32_t x, std::uint32_t y);
+    // `handedOut` counts the rows handed out.
+    MadeUpRows(FrameSize frame, Pixel pixel, std::size_t& handedOut)
+        : frame_(frame), pixel_(pixel), handedOut_(handedOut) {}
+    FrameSize Frame() const override { return frame_; }
+    RowBlock NextRows(std::size_t most) override {
+        if (most == 0 || next_ + most > frame_.height) throw std::logic_error("asked for rows beyond the picture");
+        const std::size_t rows = std::min<std::size_t>(most, 1 + next_ % 7);
+        buffer_.assign(rows * frame_.width * 3, 0);
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::uint32_t x = 0; x < frame_.width; ++x) {
+                const PixelTriple p = pixel_(x, static_cast<std::uint32_t>(next_ + r));
+                std::uint8_t* at = &buffer_[(r * frame_.width + x) * 3];
+                at[0] = p.blue;
+                at[1] = p.green;
+                at[2] = p.red;
+            }
+        }
+        next_ += rows;
+        handedOut_ = next_;
+        return RowBlock{buffer_.data(), std::size_t{frame_.width} * 3, rows};
+    }
+
+private:
+    FrameSize frame_;
+    Pixel pixel_;
+    std::size_t& handedOut_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t next_ = 0;
+};
+
+// The sprite of a picture reduced in two reads of made-up rows, written to
+// memory; `rowsRead` gets how many rows each source opened handed out.
+Bytes ReducedInTwoReads(FrameSize frame, MadeUpRows::Pixel pixel, std::deque<std::size_t>& rowsRead,
+                        ConversionSummary* summary = nullptr) {
+    MemorySink sink;
+    const ConversionSummary made = ReduceInTwoReads(
+        [&]() -> std::unique_ptr<PixelRows> {
+            rowsRead.push_back(0);
+            return std::make_unique<MadeUpRows>(frame, pixel, rowsRead.back());
+        },
+        ReductionOptions{}, [&](const std::function<void(ByteSink&)>& write) { write(sink); });
+    if (summary) *summary = made;
+    return sink.Bytes();
+}
+
+// 300 x 200 pixels of some 60000 colours, pure green ones among them.
+PixelTriple Swirl(std::uint32_t x, std::uint32_t y) {
+    if ((x * 7 + y * 3) % 41 == 0) return test::kGreen;
+    return PixelTriple{static_cast<std::uint8_t>(x * 5 / 6), static_cast<std::uint8_t>((x + y) * 255 / 500),
+                       static_cast<std::uint8_t>(y * 255 / 200 ^ (x & 7))};
+}
+
+// An undithered reduction reads its source twice, front to back and no
+// further, a few rows at a time, and keeps none of them: each pixel of the
+// second read, in whichever order the source stores its rows, takes the
+// nearest place of the chosen colours, pure green place 0.
+TEST(ColourReduction, UnditheredReductionReadsItsSourceTwiceInRows) {
+    for (const bool bottomUp : {true, false}) {
+        const FrameSize frame{300, 200, bottomUp};
+        std::deque<std::size_t> rowsRead;
+        ConversionSummary summary;
+        const Bytes sprite = ReducedInTwoReads(frame, Swirl, rowsRead, &summary);
+        EXPECT_EQ(rowsRead, (std::deque<std::size_t>{200, 200}));
+        EXPECT_EQ(summary.reducedTo, std::uint32_t{kFreePlaces});
+        EXPECT_EQ(summary.pixels, 300u * 200u);
+        ASSERT_EQ(sprite.size(), kFrameAt + 300 * 200);
+        EXPECT_EQ(TableColour(sprite, 0), test::kGreen);
+        EXPECT_EQ(TableColour(sprite, 1), test::kBlack);
+        std::uint64_t green = 0;
+        for (std::uint32_t y = 0; y < 200; ++y) {
+            // The frame's rows run from the top.
+            const std::size_t frameRow = bottomUp ? 199 - y : y;
+            for (std::uint32_t x = 0; x < 300; ++x) {
+                const PixelTriple p = Swirl(x, y);
+                const std::size_t place = sprite[kFrameAt + frameRow * 300 + x] - 1u;
+                if (p == test::kGreen) {
+                    ++green;
+                    ASSERT_EQ(place, 0u) << x << "," << y;
+                    continue;
+                }
+                ASSERT_NE(place, 0u) << x << "," << y;
+                const PixelTriple got = TableColour(sprite, place);
+                int nearest = ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red);
+                for (std::size_t other = 1; other <= kLastStorablePosition; ++other) {
+                    const PixelTriple c = TableColour(sprite, other);
+                    nearest = std::min(nearest, ColourDistance(c.blue, c.green, c.red, p.blue, p.green, p.red));
+                }
+                ASSERT_EQ(ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red), nearest)
+                    << x << "," << y;
+            }
+        }
+        EXPECT_EQ(summary.greenPixelsMadeTransparent, green);
+    }
+}
+
+// The colours of the first rows count as much as those of the last, however
+// many colours come after them: libimagequant, given more colours than its
+// histogram takes after the first rows, would start it again from the rows
+// that overflowed it. An eighth of the picture pure red on top keeps a red
+// of its own among three million colours of little red below it.
+TEST(ColourReduction, FirstRowsKeepTheirColoursAmongMillionsAfterThem) {
+    constexpr std::uint32_t kWidth = 2048;
+    constexpr std::uint32_t kRedRows = 256;
+    constexpr std::uint32_t kRows = kRedRows + 1536;
+    RowsHistogram histogram(ReductionOptions{}, kWidth);
+    std::vector<std::uint8_t> row(kWidth * 3);
+    for (std::uint32_t y = 0; y < kRows; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint32_t n = (y - kRedRows) * kWidth + x;
+            const PixelTriple p = y < kRedRows
+                                      ? PixelTriple{0, 0, 255}
+                                      : PixelTriple{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                                    static_cast<std::uint8_t>((n >> 16) & 63)};
+            row[3 * x] = p.blue;
+            row[3 * x + 1] = p.green;
+            row[3 * x + 2] = p.red;
+        }
+        histogram.AddRow(row.data());
+    }
+    const ReducedPalette palette = histogram.Choose();
+    const PixelTriple red = palette.Colours()[palette.Nearest(0, 0, 255)];
+    EXPECT_GE(red.red, 245) << int(red.red) << " " << int(red.green) << " " << int(red.blue);
+    EXPECT_LE(red.green + red.blue, 10) << int(red.red) << " " << int(red.green) << " " << int(red.blue);
+}
+
+// The second read of a source must find the file the first read: one
+// written to or replaced between them is refused as a source that changed
+// while it was read, and nothing is written.
+TEST(ColourReduction, SourceChangedBetweenTheReadsIsRefused) {
+    test::BitmapRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    for (std::uint32_t y = 0; y < 64; ++y) {
+        recipe.rows.emplace_back();
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const Rgba p = Dense(x, y);
+            recipe.rows.back().push_back(PixelTriple{static_cast<std::uint8_t>(p.blue),
+                                                     static_cast<std::uint8_t>(p.green),
+                                                     static_cast<std::uint8_t>(p.red)});
+        }
+    }
+    const Bytes picture = test::BuildBitmap(recipe);
+    recipe.trailingBytes = 4;
+    const Bytes longer = test::BuildBitmap(recipe);
+    struct Case {
+        const char* name;
+        std::function<void(test::TempFolder& folder)> change;
+    };
+    const Case cases[] = {
+        {"written to", [&](test::TempFolder& folder) { folder.Write("source.bmp", longer); }},
+        {"replaced by a copy",
+         [&](test::TempFolder& folder) {
+             folder.Write("copy.bmp", picture);
+             std::filesystem::rename(folder.File("copy.bmp"), folder.File("source.bmp"));
+         }},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        const std::string source = folder.Write("source.bmp", picture);
+        const std::string output = folder.File("source.bam");
+        ImageFileReads reads(source, RawFile::OpenForReading(source), AlphaRule{});
+        int opened = 0;
+        const int code = test::CodeRaisedBy([&] {
+            ReduceInTwoReads(
+                [&] {
+                    if (opened++ == 1) c.change(folder);
+                    return reads.Open();
+                },
+                ReductionOptions{},
+                [&](const std::function<void(ByteSink&)>& write) { WriteOutputFile(output, reads.File(), write); });
+        });
+        EXPECT_EQ(code, io_code::kSourceChanged) << c.name;
+        EXPECT_EQ(opened, 2) << c.name;
+        EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"source.bmp"})) << c.name;
+    }
 }
 
 }  // namespace

@@ -389,6 +389,43 @@ TEST(SourceChangesWhileBeingRead, ARewriteThatRestoresTheModificationTimeIsSeen)
     EXPECT_EQ(CodeRaisedBy([&] { CheckUnchangedSinceOpened(source); }, &message), io_code::kSourceChanged);
     EXPECT_EQ(message, "Die Quelldatei wurde beim Lesen geändert.");
 }
+
+// A source read twice must be one version of one file both times: opened
+// again untouched it is; written to since, it is not, and neither is
+// another file moved into its place with the same bytes and modification
+// time. (Windows refuses to move a file over an open source.)
+TEST(SourceChangesBetweenReads, OnlyTheSameFileUntouchedIsTheSameSource) {
+    const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    struct Case {
+        const char* name;
+        std::function<void(TempFolder& folder, const std::string& path)> change;
+        int code;
+    };
+    const Case cases[] = {
+        {"untouched", [](TempFolder&, const std::string&) {}, 0},
+        {"written to",
+         [](TempFolder&, const std::string& path) {
+             std::ofstream(fs::u8path(path), std::ios::binary | std::ios::app) << 'e';
+         },
+         io_code::kSourceChanged},
+        {"another file in its place",
+         [&](TempFolder& folder, const std::string& path) {
+             const std::string copy = folder.Write("copy.img", {'a', 'b', 'c', 'd'});
+             ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+             fs::rename(fs::u8path(copy), fs::u8path(path));
+         },
+         io_code::kSourceChanged},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.Write("in.img", {'a', 'b', 'c', 'd'});
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const RawFile first = RawFile::OpenForReading(path);
+        c.change(folder, path);
+        const RawFile again = RawFile::OpenForReading(path);
+        EXPECT_EQ(CodeRaisedBy([&] { CheckReopenedUnchanged(first, again); }), c.code) << c.name;
+    }
+}
 #endif
 
 // ----------------------------------------------- an output that is the source

@@ -20,7 +20,7 @@ public:
 
     // Counts the colours of one frame.
     void Add(const GatheredPicture& frame);
-    // The palette for all the frames added, as ChoosePalette gives it for a
+    // The palette for all the frames added, as RowsHistogram gives it for a
     // single picture: place 0 pure green, place 1 black, then at most
     // `options.colours` colours, none of them pure green.
     ReducedPalette Choose();

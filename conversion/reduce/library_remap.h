@@ -21,7 +21,7 @@ struct RemappedPicture {
     std::vector<std::uint8_t> places;
 };
 
-// Chooses the picture's colours as ChoosePalette does and maps every pixel
+// Chooses the picture's colours with QuantizePicture and maps every pixel
 // with the library's dithering. Holds one byte a pixel beside the picture.
 RemappedPicture RemapWithLibrary(const GatheredPicture& picture, const ReductionOptions& options);
 

@@ -1,11 +1,8 @@
-// Fits a picture of more colours than the table's free places into them,
-// in steps of a file each: the picture is gathered whole
-// (gathered_picture.h); libimagequant chooses the colours
-// (palette_choice.h), and our own integer code maps every pixel to one of
-// them, optionally diffusing the error (pixel_mapping.h), so that every
-// build writes the same bytes from the same colours; here the mapped
-// picture is written as a sprite file. A picture whose colours already fit
-// is converted exactly, byte for byte as without reduction (GatheredRows).
+// A gathered picture (gathered_picture.h) written as a sprite file of
+// reduced colours: mapped by our own integer code (pixel_mapping.h), so
+// that every build writes the same bytes from the same colours, or as the
+// library mapped it (library_remap.h). An undithered picture is not
+// gathered but read twice (streamed_reduction.h).
 #pragma once
 
 #include "conversion/core/colour_table.h"

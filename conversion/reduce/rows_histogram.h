@@ -1,0 +1,51 @@
+// The colours of a picture counted into libimagequant's histogram as its
+// rows go by, a few rows at a time, so that choosing the colours of a
+// picture of any size holds only a few of its rows: no image of the
+// library ever spans the whole picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "conversion/reduce/library_glue.h"
+#include "conversion/reduce/reduced_palette.h"
+#include "conversion/reduce/reduction_options.h"
+
+namespace vorlent {
+
+class RowsHistogram {
+public:
+    // For rows of `width` pixels (at least 1).
+    RowsHistogram(const ReductionOptions& options, std::size_t width);
+
+    // Counts the next row: `width` triples (blue, green, red), pure green
+    // for a transparent pixel.
+    void AddRow(const std::uint8_t* triples);
+    // The palette for every row added, as QuantizePicture chooses it for
+    // a gathered picture (library_glue.h): place 0 pure green, place 1 black, then at most
+    // `options.colours` colours, none of them pure green.
+    ReducedPalette Choose();
+
+private:
+    // Hands the rows held to the library as one image of its own.
+    void CountHeldRows();
+    // The colour as the library is given it: exactly, until the histogram
+    // holds kMostExactColours colours; from then on with the two lowest
+    // bits of each channel left off.
+    liq_color LibraryColour(std::uint8_t blue, std::uint8_t green, std::uint8_t red);
+
+    ReductionOptions options_;
+    std::size_t width_;
+    std::size_t rowsPerImage_;
+    LibraryAttr attr_;
+    LibraryHistogram histogram_;
+    std::vector<liq_color> held_;
+    std::size_t rowsHeld_ = 0;
+    bool transparent_ = false;
+    // One bit for each colour of 24 bits given exactly so far.
+    std::vector<std::uint8_t> seen_;
+    std::uint32_t exactColours_ = 0;
+};
+
+}  // namespace vorlent
