@@ -81,6 +81,19 @@ PixelTriple TableColour(const Bytes& sprite, std::size_t place) {
     return PixelTriple{entry[0], entry[1], entry[2]};
 }
 
+// Whether `place` holds a colour as near to `p` as any opaque place of
+// the table holds (a PixelTriple or an Rgba).
+template <typename Colour>
+bool IsNearestPlace(const Bytes& sprite, std::size_t place, const Colour& p) {
+    const PixelTriple got = TableColour(sprite, place);
+    const int distance = ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red);
+    for (std::size_t other = 1; other <= kLastStorablePosition; ++other) {
+        const PixelTriple c = TableColour(sprite, other);
+        if (ColourDistance(c.blue, c.green, c.red, p.blue, p.green, p.red) < distance) return false;
+    }
+    return true;
+}
+
 Bytes FrameOf(const Bytes& sprite) {
     return Bytes(sprite.begin() + kFrameAt, sprite.end());
 }
@@ -237,13 +250,7 @@ TEST(ColourReduction, ManyColoursComeOutAsNearbyTableColours) {
                 worst = std::max({worst, std::abs(int(got.red) - int(p.red)), std::abs(int(got.green) - int(p.green)),
                                   std::abs(int(got.blue) - int(p.blue))});
                 if (dither) continue;
-                int nearest = ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red);
-                for (std::size_t other = 1; other <= kLastStorablePosition; ++other) {
-                    const PixelTriple c = TableColour(sprite, other);
-                    nearest = std::min(nearest, ColourDistance(c.blue, c.green, c.red, p.blue, p.green, p.red));
-                }
-                EXPECT_EQ(ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red), nearest)
-                    << x << "," << y;
+                EXPECT_TRUE(IsNearestPlace(sprite, place, p)) << x << "," << y;
             }
         }
         // 253 colours for a surface 256 levels deep in red and green: a grid
@@ -526,14 +533,7 @@ TEST(ColourReduction, UnditheredReductionReadsItsSourceTwiceInRows) {
                     continue;
                 }
                 ASSERT_NE(place, 0u) << x << "," << y;
-                const PixelTriple got = TableColour(sprite, place);
-                int nearest = ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red);
-                for (std::size_t other = 1; other <= kLastStorablePosition; ++other) {
-                    const PixelTriple c = TableColour(sprite, other);
-                    nearest = std::min(nearest, ColourDistance(c.blue, c.green, c.red, p.blue, p.green, p.red));
-                }
-                ASSERT_EQ(ColourDistance(got.blue, got.green, got.red, p.blue, p.green, p.red), nearest)
-                    << x << "," << y;
+                ASSERT_TRUE(IsNearestPlace(sprite, place, p)) << x << "," << y;
             }
         }
         EXPECT_EQ(summary.greenPixelsMadeTransparent, green);
