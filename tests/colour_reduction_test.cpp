@@ -595,11 +595,15 @@ TEST(ColourReduction, SourceChangedBetweenTheReadsIsRefused) {
     };
     const Case cases[] = {
         {"written to", [&](test::TempFolder& folder) { folder.Write("source.bmp", longer); }},
+#ifndef _WIN32
+        // Windows refuses to put another file in the place of one that is
+        // open, so there the source cannot be replaced between the reads.
         {"replaced by a copy",
          [&](test::TempFolder& folder) {
              folder.Write("copy.bmp", picture);
              std::filesystem::rename(folder.File("copy.bmp"), folder.File("source.bmp"));
          }},
+#endif
     };
     for (const Case& c : cases) {
         test::TempFolder folder;
