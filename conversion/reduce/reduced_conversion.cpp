@@ -8,17 +8,12 @@
 
 namespace vorlent {
 
-ReducedConversion::ReducedConversion(const GatheredPicture& picture, const ReducedPalette& palette, bool dither)
+ReducedConversion::ReducedConversion(const GatheredPicture& picture, const RemappedPicture& remapped)
     : picture_(picture),
-      table_(ColourTable::WithPositions(palette.Colours())),
-      mapper_(palette, picture.Frame().width, dither),
+      remapped_(remapped),
+      table_(ColourTable::WithPositions(remapped.palette.Colours())),
       // At most 256 KiB plus a row, as in the exact conversion.
       stream_(CreateIndexStream(std::int64_t(RowsPerWrite(picture.Frame()) * picture.Frame().width))) {}
-
-ReducedConversion::ReducedConversion(const GatheredPicture& picture, const RemappedPicture& remapped)
-    : ReducedConversion(picture, remapped.palette, false) {
-    remapped_ = &remapped;
-}
 
 void ReducedConversion::WriteTo(ByteSink& output) {
     const FrameSize frame = picture_.Frame();
@@ -27,15 +22,10 @@ void ReducedConversion::WriteTo(ByteSink& output) {
     for (std::size_t firstRow = 0; firstRow < frame.height;) {
         const std::size_t rows = std::min(rowsPerStream, frame.height - firstRow);
         stream_.Place(firstRow * width, rows * width);
-        if (remapped_) {
-            // A stream's slot holds place + 1.
-            const std::uint8_t* places = remapped_->places.data() + firstRow * width;
-            std::uint8_t* slots = stream_.Data();
-            for (std::size_t i = 0; i < rows * width; ++i) slots[i] = static_cast<std::uint8_t>(places[i] + 1);
-        } else {
-            for (std::size_t r = 0; r < rows; ++r)
-                mapper_.MapRow(picture_.Row(firstRow + r), stream_.Data() + r * width);
-        }
+        // A stream's slot holds place + 1.
+        const std::uint8_t* places = remapped_.places.data() + firstRow * width;
+        std::uint8_t* slots = stream_.Data();
+        for (std::size_t i = 0; i < rows * width; ++i) slots[i] = static_cast<std::uint8_t>(places[i] + 1);
         WriteFrameFile(output, frame, table_, stream_);
         firstRow += rows;
     }
