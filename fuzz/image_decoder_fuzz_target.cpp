@@ -5,11 +5,16 @@
 // and every failure must be one of the conversion's own. Each input is
 // read twice: with the plain rule for alpha, and with a threshold and a
 // matte taken from its last bytes, so that the rule's blends meet every
-// reader; either way every pixel counted transparent is pure green.
+// reader; either way every pixel counted transparent is pure green. A
+// paletted source is read a third and fourth time, once as palette entries
+// and once as triples: every entry must lie within the palette and stand
+// for the triple of the same pixel, and both reads must end alike.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "conversion/core/colour_table.h"
 #include "conversion/core/pure_green.h"
@@ -85,10 +90,67 @@ void TakeEveryRow(const std::uint8_t* data, std::size_t size, const AlphaRule& a
     }
 }
 
+// The pixels as they come, three bytes each, up to where the source
+// refuses: `asEntries` reads the palette's entries and looks their colours
+// up here. Returns whether the source gave every row.
+bool ReadPixels(const std::uint8_t* data, std::size_t size, bool asEntries, std::vector<std::uint8_t>& pixels) {
+    MemorySource source(data, size);
+    try {
+        const std::unique_ptr<PixelRows> rows = OpenImage(source, AlphaRule{});
+        const FrameSize frame = rows->Frame();
+        const std::vector<std::uint8_t> colours = rows->EntryColours();
+        if (colours.size() % 3 != 0 || colours.size() > 3 * 256) Broken("a palette of broken length");
+        for (std::size_t done = 0; done < frame.height;) {
+            const std::size_t most = frame.height - done;
+            if (!asEntries) {
+                const RowBlock block = rows->NextRows(most);
+                for (std::size_t r = 0; r < block.rows; ++r) {
+                    const std::uint8_t* row = block.triples + r * block.stride;
+                    pixels.insert(pixels.end(), row, row + 3 * std::size_t{frame.width});
+                }
+                done += block.rows;
+                continue;
+            }
+            const EntryBlock block = rows->NextEntryRows(most);
+            if (block.rows == 0 || block.rows > most) Broken("a block of another number of rows than asked for");
+            if (block.stride < frame.width) Broken("rows of entries closer than a row's pixels");
+            for (std::size_t r = 0; r < block.rows; ++r) {
+                for (std::size_t x = 0; x < frame.width; ++x) {
+                    const std::size_t entry = block.entries[r * block.stride + x];
+                    if (3 * entry >= colours.size()) Broken("an entry beyond the palette");
+                    pixels.insert(pixels.end(), colours.begin() + 3 * entry, colours.begin() + 3 * entry + 3);
+                }
+            }
+            done += block.rows;
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void CompareEntriesWithTriples(const std::uint8_t* data, std::size_t size) {
+    try {
+        MemorySource source(data, size);
+        if (OpenImage(source, AlphaRule{})->EntryColours().empty()) return;
+        std::vector<std::uint8_t> triples;
+        std::vector<std::uint8_t> entries;
+        const bool wholeByTriples = ReadPixels(data, size, false, triples);
+        const bool wholeByEntries = ReadPixels(data, size, true, entries);
+        if (wholeByTriples != wholeByEntries) Broken("one read refuses a source the other reads whole");
+        const std::size_t common = std::min(triples.size(), entries.size());
+        if (!std::equal(triples.begin(), triples.begin() + static_cast<std::ptrdiff_t>(common), entries.begin()))
+            Broken("an entry stands for another colour than its pixel's triple");
+    } catch (const std::bad_alloc&) {
+    } catch (const Exception&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TakeEveryRow(data, size, AlphaRule{});
     TakeEveryRow(data, size, RuleFromTail(data, size));
+    CompareEntriesWithTriples(data, size);
     return 0;
 }

@@ -316,6 +316,76 @@ TEST_P(ImageSource, GivesTheSpriteOfTheSamePictureAsA24BitBitmap) {
 INSTANTIATE_TEST_SUITE_P(Formats, ImageSource, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return param.param.name; });
 
+// A paletted bitmap's pixels are placed an entry at a time, not a colour at
+// a time; the sprite and every count of the summary must still be those of
+// its 24-bit twin: where entries share a colour, where one is pure green
+// (it shows as transparent) and where the colours overflow the table (the
+// pixels of each colour that found no place are counted every time).
+TEST(ImageSource, PalettedBitmapsCountAsTheir24BitTwins) {
+    const auto distinct = [](int e) {
+        return PixelTriple{static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(255 - e), 7};
+    };
+    const auto greenAndTwins = [distinct](int e) {
+        if (e == 3) return test::kGreen;
+        if (e == 5) return distinct(1);  // the same colour as entry 1
+        if (e == 0) return PixelTriple{0, 0, 0};
+        return distinct(e);
+    };
+    struct Row {
+        const char* name;
+        std::uint16_t depth;
+        int entries;
+        std::function<PixelTriple(int)> colour;
+        std::uint32_t unplacedColours;
+    };
+    const Row rows[] = {
+        {"Bitmap8Overflowing", 8, 256, distinct, 3},
+        {"Bitmap8GreenAndTwins", 8, 20, greenAndTwins, 0},
+        {"Bitmap4GreenAndTwins", 4, 16, greenAndTwins, 0},
+        {"Bitmap1Green", 1, 2,
+         [](int e) {
+             return e == 0 ? test::kGreen : PixelTriple{255, 255, 255};
+         },
+         0},
+    };
+    // 37 pixels a row: a last byte the row fills only in part at 4 and 1
+    // bits; 555 pixels: every entry of 256 comes at least twice.
+    constexpr int kWidth = 37;
+    constexpr int kHeight = 15;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::DepthBitmapRecipe paletted;
+        paletted.width = kWidth;
+        paletted.height = kHeight;
+        paletted.bitsPerPixel = row.depth;
+        test::BitmapRecipe twin;
+        twin.width = kWidth;
+        twin.height = kHeight;
+        for (int e = 0; e < row.entries; ++e) paletted.palette.push_back(row.colour(e));
+        paletted.coloursUsed = static_cast<std::uint32_t>(row.entries);
+        for (int y = 0; y < kHeight; ++y) {
+            paletted.rows.emplace_back();
+            twin.rows.emplace_back();
+            for (int x = 0; x < kWidth; ++x) {
+                const int entry = (y * kWidth + x) % row.entries;
+                paletted.rows.back().push_back(static_cast<std::uint32_t>(entry));
+                twin.rows.back().push_back(row.colour(entry));
+            }
+        }
+        test::TempFolder folder;
+        const ConversionSummary expected =
+            ConvertImageFile(folder.Write("twin.bmp", test::BuildBitmap(twin)), folder.File("twin.bam"));
+        const ConversionSummary summary =
+            ConvertImageFile(folder.Write("paletted.bmp", test::BuildDepthBitmap(paletted)), folder.File("out.bam"));
+        EXPECT_EQ(test::ReadWholeFile(folder.File("out.bam")), test::ReadWholeFile(folder.File("twin.bam")));
+        EXPECT_EQ(summary.unplacedColours, row.unplacedColours);
+        EXPECT_EQ(summary.unplacedColours, expected.unplacedColours);
+        EXPECT_EQ(summary.unplacedPixels, expected.unplacedPixels);
+        EXPECT_EQ(summary.greenPixelsMadeTransparent, expected.greenPixelsMadeTransparent);
+        EXPECT_EQ(summary.pixels, expected.pixels);
+    }
+}
+
 // The grid above has transparent pixels; spelled out once: they are value 1.
 TEST(ImageSource, FullyTransparentPixelsTakeTheFirstPlace) {
     test::TempFolder folder;
@@ -538,6 +608,9 @@ std::vector<Refusal> Refusals() {
         {"Bitmap1IndexBeyondPaletteInTheLastByte",
          changedBitmap(Bitmap(Picture{{{0, 0, 0, 0, 0, 0, 0, 0, 1}}, kBlackAndWhite.colour}, 1, false), 46, 1, true),
          kDamagedBitmap},
+        // A run-length coded bitmap's pixels, as a conversion takes them.
+        {"BitmapRle8IndexBeyondPalette", test::BuildRunLengthBitmap(4, 1, 8, {4, 2, 0, 1}, 2), kDamagedBitmap},
+        {"BitmapRle4IndexBeyondPalette", test::BuildRunLengthBitmap(4, 1, 4, {4, 0x10, 0, 1}, 1), kDamagedBitmap},
         {"BitmapMasksOverlap", masked(0x7C00, 0x07E0, 0x001F), kDamagedBitmap},
         {"BitmapMaskWithAGap", masked(0x7C00, 0x03E0, 0x0015), kDamagedBitmap},
         {"BitmapMaskBeyondThePixel", masked(0x7C00, 0x03E0, 0x1F0000), kDamagedBitmap},

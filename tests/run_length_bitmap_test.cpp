@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/core/image_errors.h"
+#include "conversion/image_file_conversion.h"
 #include "conversion/readers/reader_choice.h"
 #include "platform/exceptions.h"
 #include "platform/memory_source.h"
@@ -144,6 +145,11 @@ TEST(RunLengthBitmap, SuiteSamples) {
         EXPECT_EQ(coded.frame.width, plain.frame.width);
         EXPECT_EQ(coded.frame.height, plain.frame.height);
         EXPECT_EQ(coded.triples, plain.triples);
+        // A conversion takes the coded rows as palette entries, not triples.
+        test::TempFolder folder;
+        ConvertImageFile(test::SampleFile(pair.first), folder.File("coded.bam"));
+        ConvertImageFile(test::SampleFile(pair.second), folder.File("plain.bam"));
+        EXPECT_EQ(test::ReadWholeFile(folder.File("coded.bam")), test::ReadWholeFile(folder.File("plain.bam")));
     }
     for (const char* broken : {"b/badrle.bmp", "b/badrle4.bmp", "b/badrle4bis.bmp", "b/badrle4ter.bmp",
                                "b/badrlebis.bmp", "b/badrleter.bmp", "b/rletopdown.bmp"}) {

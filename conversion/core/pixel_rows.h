@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "conversion/core/alpha_rule.h"
@@ -33,6 +34,14 @@ constexpr std::size_t RowsPerBlock(std::size_t rowBytes) {
     return rowBytes >= kRowBlockBytes ? 1 : kRowBlockBytes / rowBytes;
 }
 
+// A run of consecutive rows of palette entry numbers, a byte a pixel,
+// `stride` bytes from one row to the next (PixelRows::NextEntryRows).
+struct EntryBlock {
+    const std::uint8_t* entries = nullptr;
+    std::size_t stride = 0;
+    std::size_t rows = 0;
+};
+
 class PixelRows {
 public:
     virtual ~PixelRows() = default;
@@ -56,6 +65,20 @@ public:
     // conversion that starts its table from them gives every colour back
     // the place it had in the sprite.
     virtual std::vector<std::uint8_t> PlacesInOrder() const { return {}; }
+
+    // A source whose every pixel is an entry of one palette (a paletted
+    // bitmap) can hand out the entries' numbers instead of their triples,
+    // so that a conversion looks each entry's colour up once rather than
+    // each pixel's. Such a source gives its palette here, three bytes an
+    // entry (blue, green, red), at most 256 entries; any other source gives
+    // nothing and must not be asked for entry rows.
+    virtual std::vector<std::uint8_t> EntryColours() const { return {}; }
+    // The next rows as entry numbers, every one of them within the palette,
+    // on the terms of NextRows. A source is read either this way or by
+    // NextRows, not both.
+    virtual EntryBlock NextEntryRows(std::size_t /*most*/) {
+        throw std::logic_error("entry rows asked of a source without a palette");
+    }
 
 protected:
     PixelRows() = default;

@@ -85,4 +85,13 @@ RowBlock StreamedBitmapRows::NextRows(std::size_t most) {
     return handed;
 }
 
+std::vector<std::uint8_t> PaletteColours(const std::vector<std::uint8_t>& palette) {
+    std::vector<std::uint8_t> colours;
+    colours.reserve(palette.size() / 4 * 3);
+    for (std::size_t at = 0; at + 4 <= palette.size(); at += 4) {
+        colours.insert(colours.end(), palette.begin() + at, palette.begin() + at + 3);
+    }
+    return colours;
+}
+
 }  // namespace vorlent

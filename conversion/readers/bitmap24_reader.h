@@ -41,6 +41,10 @@ BitmapHeader ReadBitmapFields(const std::uint8_t (&header)[kBitmapHeaderSize]);
 // frame; a negative height is a top-down bitmap's.
 FrameSize BitmapFrame(const BitmapHeader& header);
 
+// A bitmap palette's entries (blue, green, red and an unused byte each) as
+// three bytes each, as PixelRows::EntryColours gives them.
+std::vector<std::uint8_t> PaletteColours(const std::vector<std::uint8_t>& palette);
+
 struct BitmapLayout {
     std::int32_t pixelOffset = 0;
     FrameSize frame;  // width, absolute height, row order

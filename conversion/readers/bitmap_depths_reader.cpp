@@ -73,6 +73,71 @@ Channel ChannelOf(std::uint32_t mask, std::uint32_t bitsPerPixel) {
     return channel;
 }
 
+// The triples of the pixels in each value of a byte, for a paletted
+// bitmap of `kBits` bits a pixel: one copy a byte instead of a shift, a
+// check and three stores a pixel. Each entry is padded to whole words so
+// that the copy has one fixed size; the padding lands where the next
+// byte's triples go, or in the slack at the end of the triples.
+template <std::uint32_t kBits>
+struct ByteTable {
+    static constexpr std::size_t kPixels = 8 / kBits;
+    static constexpr std::size_t kBytes = 3 * kPixels;
+    static constexpr std::size_t kCopied = (kBytes + 3) / 4 * 4;
+    std::vector<std::uint8_t> triples = std::vector<std::uint8_t>(256 * kCopied);
+    // Whether every pixel of the byte names an entry of the palette.
+    std::array<bool, 256> named{};
+};
+
+// `palette` holds blue, green, red and an unused byte an entry.
+template <std::uint32_t kBits>
+ByteTable<kBits> MakeByteTable(const std::vector<std::uint8_t>& palette) {
+    using Table = ByteTable<kBits>;
+    Table table;
+    const std::size_t entries = palette.size() / 4;
+    for (std::size_t value = 0; value < 256; ++value) {
+        bool named = true;
+        for (std::size_t p = 0; p < Table::kPixels; ++p) {
+            const std::size_t index = (value >> (8 - kBits * (p + 1))) & ((1u << kBits) - 1);
+            named = named && index < entries;
+            if (index >= entries) continue;
+            std::memcpy(&table.triples[value * Table::kCopied + 3 * p], &palette[4 * index], 3);
+        }
+        table.named[value] = named;
+    }
+    return table;
+}
+
+// The triples of `bytes` whole bytes of a row; false where a pixel among
+// them lies beyond the palette.
+template <std::uint32_t kBits>
+bool ExpandWholeBytes(const ByteTable<kBits>& table, const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {
+    using Table = ByteTable<kBits>;
+    bool named = true;
+    for (std::size_t i = 0; i < bytes; ++i, out += Table::kBytes) {
+        std::memcpy(out, &table.triples[std::size_t{row[i]} * Table::kCopied], Table::kCopied);
+        named &= table.named[row[i]];
+    }
+    return named;
+}
+
+// The entry numbers of the pixels in each value of a byte, for `kBits`
+// bits a pixel, made by the compiler.
+template <std::uint32_t kBits>
+struct EntriesOfEachByte {
+    static constexpr std::size_t kPixels = 8 / kBits;
+    std::uint8_t entries[256 * kPixels] = {};
+
+    constexpr EntriesOfEachByte() {
+        for (std::size_t value = 0; value < 256; ++value) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                // Pixels fill each byte from its top bits down.
+                entries[value * kPixels + p] =
+                    static_cast<std::uint8_t>((value >> (8 - kBits * (p + 1))) & ((1u << kBits) - 1));
+            }
+        }
+    }
+};
+
 class DepthBitmapRows : public PixelRows {
 public:
     DepthBitmapRows(ByteSource& source, const FrameSize& frame, std::uint32_t bitsPerPixel)
@@ -101,7 +166,7 @@ public:
     std::uint64_t TransparentPixels() const override { return transparent_; }
 
     RowBlock NextRows(std::size_t most) override {
-        if (blockHanded_ == blockRows_) ReadBlock();
+        if (blockHanded_ == blockRows_) ReadBlock(false);
         const std::size_t rows = std::min(most, blockRows_ - blockHanded_);
         const std::size_t rowBytes = std::size_t{frame_.width} * 3;
         const RowBlock handed{triples_.data() + blockHanded_ * rowBytes, rowBytes, rows};
@@ -109,19 +174,78 @@ public:
         return handed;
     }
 
+    std::vector<std::uint8_t> EntryColours() const override { return PaletteColours(palette); }
+
+    EntryBlock NextEntryRows(std::size_t most) override {
+        if (bitsPerPixel_ > 8) return PixelRows::NextEntryRows(most);
+        if (blockHanded_ == blockRows_) ReadBlock(true);
+        const std::size_t rows = std::min(most, blockRows_ - blockHanded_);
+        // An 8-bit row is its entries already; the others are spread out
+        // into the triples' room, a byte a pixel.
+        const EntryBlock handed = bitsPerPixel_ == 8
+                                      ? EntryBlock{raw_.data() + blockHanded_ * stride_, stride_, rows}
+                                      : EntryBlock{triples_.data() + blockHanded_ * frame_.width, frame_.width, rows};
+        blockHanded_ += rows;
+        return handed;
+    }
+
 private:
-    void ReadBlock() {
+    void ReadBlock(bool asEntries) {
         const std::size_t rows = std::min(rowsPerBlock_, std::size_t{frame_.height} - rowsRead_);
         const bool holdsLastRow = rowsRead_ + rows == frame_.height;
         // The last row's padding need not be in the file.
         source_.ReadExact(raw_.data(), rows * stride_ - (holdsLastRow ? stride_ - usedBytes_ : 0));
-        const std::size_t rowBytes = std::size_t{frame_.width} * 3;
+        const std::size_t rowBytes = std::size_t{frame_.width} * (asEntries ? 1 : 3);
         for (std::size_t r = 0; r < rows; ++r) {
-            ConvertRow(raw_.data() + r * stride_, triples_.data() + r * rowBytes);
+            if (asEntries) {
+                SpreadEntries(raw_.data() + r * stride_, triples_.data() + r * rowBytes);
+            } else {
+                ConvertRow(raw_.data() + r * stride_, triples_.data() + r * rowBytes);
+            }
         }
         rowsRead_ += rows;
         blockRows_ = rows;
         blockHanded_ = 0;
+    }
+
+    // A paletted row's entry numbers, a byte a pixel, at `out` (an 8-bit row
+    // stays where it is); refuses a pixel beyond the palette.
+    void SpreadEntries(const std::uint8_t* row, std::uint8_t* out) {
+        const std::size_t width = frame_.width;
+        const std::uint8_t* entries = out;
+        if (bitsPerPixel_ == 8) {
+            entries = row;
+        } else {
+            const std::size_t perByte = 8 / bitsPerPixel_;
+            const std::size_t whole = width / perByte;
+            if (bitsPerPixel_ == 4) {
+                SpreadWholeBytes<4>(row, out, whole);
+            } else {
+                SpreadWholeBytes<1>(row, out, whole);
+            }
+            const std::uint32_t valueMask = (1u << bitsPerPixel_) - 1;
+            for (std::size_t x = whole * perByte; x < width; ++x) {
+                const std::size_t bit = x * bitsPerPixel_;
+                out[x] = static_cast<std::uint8_t>((row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask);
+            }
+        }
+        const std::size_t paletteEntries = palette.size() / 4;
+        if (paletteEntries >= (std::size_t{1} << bitsPerPixel_)) return;
+        std::uint8_t highest = 0;
+        for (std::size_t x = 0; x < width; ++x) highest = std::max(highest, entries[x]);
+        if (highest >= paletteEntries)
+            RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
+    }
+
+    // One copy of a fixed size a byte, from a table of the entries in each
+    // value of a byte.
+    template <std::uint32_t kBits>
+    static void SpreadWholeBytes(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {
+        constexpr std::size_t kPixels = 8 / kBits;
+        static constexpr EntriesOfEachByte<kBits> kTable{};
+        for (std::size_t i = 0; i < bytes; ++i, out += kPixels) {
+            std::memcpy(out, &kTable.entries[std::size_t{row[i]} * kPixels], kPixels);
+        }
     }
 
     void ConvertRow(const std::uint8_t* row, std::uint8_t* out) {
@@ -130,11 +254,23 @@ private:
             // Whole bytes of the row a table's entry at a time; the pixels
             // of a last byte the row fills only in part one by one below.
             const std::size_t whole = width / (8 / bitsPerPixel_);
+            // Each table is made once the palette is known, at the first row.
+            bool named = true;
             switch (bitsPerPixel_) {
-                case 8: ExpandWholeBytes<8>(row, out, whole); break;
-                case 4: ExpandWholeBytes<4>(row, out, whole); break;
-                default: ExpandWholeBytes<1>(row, out, whole); break;
+                case 8:
+                    if (!table8_) table8_ = MakeByteTable<8>(palette);
+                    named = ExpandWholeBytes(*table8_, row, out, whole);
+                    break;
+                case 4:
+                    if (!table4_) table4_ = MakeByteTable<4>(palette);
+                    named = ExpandWholeBytes(*table4_, row, out, whole);
+                    break;
+                default:
+                    if (!table1_) table1_ = MakeByteTable<1>(palette);
+                    named = ExpandWholeBytes(*table1_, row, out, whole);
+                    break;
             }
+            if (!named) RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
             const std::size_t done = whole * (8 / bitsPerPixel_);
             out += 3 * done;
             const std::size_t entries = palette.size() / 4;
@@ -201,64 +337,6 @@ private:
         }
         partlyTransparent_ += partly;
         transparent_ += transparent;
-    }
-
-    // The triples of the pixels in each value of a byte, for a paletted
-    // bitmap of `kBits` bits a pixel: one copy a byte instead of a shift,
-    // a check and three stores a pixel. Each entry is padded to whole words
-    // so that the copy has one fixed size; the padding lands where the next
-    // byte's triples go, or in the slack at the end of the triples.
-    template <std::uint32_t kBits>
-    struct ByteTable {
-        static constexpr std::size_t kPixels = 8 / kBits;
-        static constexpr std::size_t kBytes = 3 * kPixels;
-        static constexpr std::size_t kCopied = (kBytes + 3) / 4 * 4;
-        std::vector<std::uint8_t> triples = std::vector<std::uint8_t>(256 * kCopied);
-        // Whether every pixel of the byte names an entry of the palette.
-        std::array<bool, 256> named{};
-    };
-
-    template <std::uint32_t kBits>
-    ByteTable<kBits> MakeByteTable() const {
-        ByteTable<kBits> table;
-        const std::size_t entries = palette.size() / 4;
-        for (std::size_t value = 0; value < 256; ++value) {
-            bool named = true;
-            for (std::size_t p = 0; p < table.kPixels; ++p) {
-                const std::size_t index = (value >> (8 - kBits * (p + 1))) & ((1u << kBits) - 1);
-                named = named && index < entries;
-                if (index >= entries) continue;
-                std::memcpy(&table.triples[value * table.kCopied + 3 * p], &palette[4 * index], 3);
-            }
-            table.named[value] = named;
-        }
-        return table;
-    }
-
-    template <std::uint32_t kBits>
-    void ExpandWholeBytes(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {
-        const ByteTable<kBits>& table = TableFor<kBits>();
-        bool named = true;
-        for (std::size_t i = 0; i < bytes; ++i, out += table.kBytes) {
-            std::memcpy(out, &table.triples[std::size_t{row[i]} * table.kCopied], table.kCopied);
-            named &= table.named[row[i]];
-        }
-        if (!named) RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
-    }
-
-    // Made once the palette is known, at the first row.
-    template <std::uint32_t kBits>
-    const ByteTable<kBits>& TableFor() {
-        if constexpr (kBits == 8) {
-            if (!table8_) table8_ = MakeByteTable<8>();
-            return *table8_;
-        } else if constexpr (kBits == 4) {
-            if (!table4_) table4_ = MakeByteTable<4>();
-            return *table4_;
-        } else {
-            if (!table1_) table1_ = MakeByteTable<1>();
-            return *table1_;
-        }
     }
 
     bool IsPlainBgr() const {

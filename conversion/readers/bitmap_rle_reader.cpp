@@ -6,6 +6,7 @@
 
 #include "conversion/core/image_errors.h"
 #include "conversion/core/pixel_budget.h"
+#include "conversion/readers/bitmap24_reader.h"
 #include "platform/exceptions.h"
 
 namespace vorlent {
@@ -73,25 +74,48 @@ public:
         const std::size_t rows = std::min(most, rowsPerBlock_);
         const std::size_t rowBytes = std::size_t{frame_.width} * 3;
         for (std::size_t r = 0; r < rows; ++r) {
-            DecodeRow();
-            // Checked as the rows come, since the data's real length shows
-            // only as it is read: rows that an end mark or a delta fill
-            // cost no bytes.
-            const std::uint64_t pixels = std::uint64_t{rowsDone_} * frame_.width;
-            if (!WithinPixelBudget(pixels, coded_.Taken() + kHeaderAndPalette)) {
-                throw EUnreadableImage(ImageProblem::kTooManyPixels);
-            }
+            DecodeCheckedRow(indices_.data());
             ToTriples(triples_.data() + r * rowBytes);
         }
         if (rowsDone_ == frame_.height) CheckEnd();
         return RowBlock{triples_.data(), rowBytes, rows};
     }
 
-private:
-    // Fills indices_ with the next row, from where the last row left off.
-    void DecodeRow() {
-        std::fill(indices_.begin(), indices_.end(), std::uint8_t{0});
+    std::vector<std::uint8_t> EntryColours() const override { return PaletteColours(palette_); }
+
+    // The rows' entries go into the triples' room, a byte a pixel.
+    EntryBlock NextEntryRows(std::size_t most) override {
+        const std::size_t rows = std::min(most, rowsPerBlock_);
         const std::size_t width = frame_.width;
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::uint8_t* entries = triples_.data() + r * width;
+            DecodeCheckedRow(entries);
+            std::uint8_t highest = 0;
+            for (std::size_t x = 0; x < width; ++x) highest = std::max(highest, entries[x]);
+            if (highest >= palette_.size() / 4)
+                RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
+        }
+        if (rowsDone_ == frame_.height) CheckEnd();
+        return EntryBlock{triples_.data(), width, rows};
+    }
+
+private:
+    void DecodeCheckedRow(std::uint8_t* indices) {
+        DecodeRow(indices);
+        // Checked as the rows come, since the data's real length shows
+        // only as it is read: rows that an end mark or a delta fill
+        // cost no bytes.
+        const std::uint64_t pixels = std::uint64_t{rowsDone_} * frame_.width;
+        if (!WithinPixelBudget(pixels, coded_.Taken() + kHeaderAndPalette)) {
+            throw EUnreadableImage(ImageProblem::kTooManyPixels);
+        }
+    }
+
+    // Fills `indices` (a row's width) with the next row, from where the
+    // last row left off.
+    void DecodeRow(std::uint8_t* indices) {
+        const std::size_t width = frame_.width;
+        std::fill(indices, indices + width, std::uint8_t{0});
         const std::size_t row = rowsDone_++;
         if (ended_) return;
         if (rowsToSkip_ > 0) {
@@ -108,7 +132,7 @@ private:
                     RaiseDamaged(ImageProblem::kDamagedBitmap, "a run goes past the end of row " + std::to_string(row));
                 for (std::size_t i = 0; i < count; ++i) {
                     // RLE4: the high nibble first, then the low one, in turn.
-                    indices_[x + i] =
+                    indices[x + i] =
                         fourBits_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
                 }
                 x += count;
@@ -140,11 +164,11 @@ private:
             for (std::size_t b = 0; b < bytes; ++b) {
                 const std::uint8_t byte = coded_.Next();
                 if (!fourBits_) {
-                    indices_[x++] = byte;
+                    indices[x++] = byte;
                     continue;
                 }
-                indices_[x++] = static_cast<std::uint8_t>(byte >> 4);
-                if (2 * b + 1 < value) indices_[x++] = static_cast<std::uint8_t>(byte & 0x0F);
+                indices[x++] = static_cast<std::uint8_t>(byte >> 4);
+                if (2 * b + 1 < value) indices[x++] = static_cast<std::uint8_t>(byte & 0x0F);
             }
             if (bytes % 2 != 0) coded_.Next();
         }
