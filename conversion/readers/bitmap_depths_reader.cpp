@@ -326,6 +326,17 @@ private:
                 partly += StoreDecided(out, row[0], row[1], row[2], alpha, rule);
                 transparent += static_cast<std::uint32_t>(rule.MakesTransparent(alpha));
             }
+        } else if (bitsPerPixel_ == 16 && !hasAlpha) {
+            // Without alpha a 16-bit pixel's triple depends on the pixel
+            // alone: one copy from a table of every pixel value, made at the
+            // first row, instead of three channels' masks and scales. Four
+            // bytes are copied; the fourth lands where the next triple goes,
+            // or in the slack at the end of the triples.
+            if (triplesOf16_.empty()) MakeTriplesOf16(rule);
+            const std::uint8_t* table = triplesOf16_.data();
+            for (std::size_t x = 0; x < width; ++x, out += 3) {
+                std::memcpy(out, table + 4 * std::size_t{Get16(row + 2 * x)}, 4);
+            }
         } else {
             for (std::size_t x = 0; x < width; ++x, out += 3) {
                 const std::uint32_t pixel = bitsPerPixel_ == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
@@ -337,6 +348,16 @@ private:
         }
         partlyTransparent_ += partly;
         transparent_ += transparent;
+    }
+
+    // Every opaque 16-bit pixel's triple, as the general path stores it,
+    // four bytes each.
+    void MakeTriplesOf16(const AlphaRule& rule) {
+        triplesOf16_.resize(std::size_t{4} << 16);
+        for (std::uint32_t pixel = 0; pixel <= 0xFFFF; ++pixel) {
+            StoreDecided(&triplesOf16_[4 * std::size_t{pixel}], channels[2].Of(pixel), channels[1].Of(pixel),
+                         channels[0].Of(pixel), 0xFF, rule);
+        }
     }
 
     bool IsPlainBgr() const {
@@ -355,6 +376,7 @@ private:
     std::optional<ByteTable<8>> table8_;
     std::optional<ByteTable<4>> table4_;
     std::optional<ByteTable<1>> table1_;
+    std::vector<std::uint8_t> triplesOf16_;
     std::size_t rowsRead_ = 0;
     std::size_t blockRows_ = 0;
     std::size_t blockHanded_ = 0;

@@ -130,10 +130,13 @@ private:
             if (count > 0) {
                 if (count > width - x)
                     RaiseDamaged(ImageProblem::kDamagedBitmap, "a run goes past the end of row " + std::to_string(row));
-                for (std::size_t i = 0; i < count; ++i) {
+                if (!fourBits_) {
+                    std::memset(indices + x, value, count);
+                } else {
                     // RLE4: the high nibble first, then the low one, in turn.
-                    indices[x + i] =
-                        fourBits_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
+                    const auto high = static_cast<std::uint8_t>(value >> 4);
+                    const auto low = static_cast<std::uint8_t>(value & 0x0F);
+                    for (std::size_t i = 0; i < count; ++i) indices[x + i] = i % 2 == 0 ? high : low;
                 }
                 x += count;
                 continue;
