@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Whole processes, one picture saved four ways: how long vorlent-convert takes
+"""Whole processes, one picture saved many ways: how long vorlent-convert takes
 and how much memory above its idle self, against each format's floor.
 
     formats_bench.py BUILD_BIN ROUNDS [SIDE]
@@ -8,7 +8,7 @@ The picture is SIDE x SIDE (default 4096) of 200 colours in blocks of 8 x 8,
 saved with Pillow as a 24-bit and a 32-bit bitmap and as an RGB and an RGBA
 PNG (a fifth of the RGBA pixels partly transparent, a fifth transparent),
 and as bitmaps of 16, 8, 4 and 1 bits (the last two with 16 and 2 of the
-colours).
+colours), and run-length coded at 8 and 4 bits.
 Every round runs, for every format, its floor, the converter, and for a PNG
 Pillow only opening and decoding it, one after another, so whatever slows
 the machine in a round slows all of them. The floor of a bitmap is
@@ -65,18 +65,38 @@ def median(values):
 
 SOURCES = [('24-bit bitmap', 'pic24.bmp'), ('32-bit bitmap', 'pic32.bmp'), ('RGB PNG', 'rgb.png'),
            ('RGBA PNG', 'rgba.png'), ('16-bit bitmap', 'pic16.bmp'), ('8-bit bitmap', 'pic8.bmp'),
-           ('4-bit bitmap', 'pic4.bmp'), ('1-bit bitmap', 'pic1.bmp')]
+           ('4-bit bitmap', 'pic4.bmp'), ('1-bit bitmap', 'pic1.bmp'), ('8-bit run-length bitmap', 'pic8rle.bmp'),
+           ('4-bit run-length bitmap', 'pic4rle.bmp')]
 
 
-def bitmap(path, side, depth, palette, pixels):
-    """A bottom-up bitmap with a 40-byte header; `pixels` are its rows, packed."""
-    stride = (side * depth + 31) // 32 * 4
+def bitmap(path, side, depth, palette, pixels, compression=0):
+    """A bottom-up bitmap with a 40-byte header; `pixels` are its rows, packed,
+    or its run-length coded data."""
     offset = 54 + 4 * len(palette)
     with open(path, 'wb') as f:
-        f.write(b'BM' + struct.pack('<IHHIIiiHHIIiiII', offset + stride * side, 0, 0, offset, 40, side, side, 1, depth,
-                                    0, stride * side, 0, 0, len(palette), 0))
+        f.write(b'BM' + struct.pack('<IHHIIiiHHIIiiII', offset + len(pixels), 0, 0, offset, 40, side, side, 1, depth,
+                                    compression, len(pixels), 0, 0, len(palette), 0))
         f.write(b''.join(bytes((b, g, r, 0)) for r, g, b in palette))
         f.write(pixels)
+
+
+def run_length(indices, side, four_bits):
+    """The run-length coding of rows of `side` indices: runs of up to 255
+    equal pixels (at 4 bits, a byte of the index twice), a line end after
+    each row, the bitmap's end after the last."""
+    coded = bytearray()
+    for y in range(side):
+        row = indices[y * side:(y + 1) * side]
+        x = 0
+        while x < side:
+            value = row[x]
+            count = 1
+            while x + count < side and count < 255 and row[x + count] == value:
+                count += 1
+            coded += bytes((count, value << 4 | value if four_bits else value))
+            x += count
+        coded += b'\0\0'
+    return bytes(coded[:-2] + b'\0\1')
 
 
 def save(folder, side):
@@ -103,6 +123,8 @@ def save(folder, side):
     high = low.translate(bytes((k << 4) & 0xFF for k in range(256)))
     pixels4 = bytes(h | l for h, l in zip(high[0::2], low[1::2]))
     bitmap(os.path.join(folder, 'pic4.bmp'), side, 4, palette[:16], pixels4)
+    bitmap(os.path.join(folder, 'pic8rle.bmp'), side, 8, palette, run_length(indices, side, False), 1)
+    bitmap(os.path.join(folder, 'pic4rle.bmp'), side, 4, palette[:16], run_length(low, side, True), 2)
     bits = indices.translate(bytes(k % 2 for k in range(256)))
     pixels1 = bytes(sum(bits[i + k] << (7 - k) for k in range(8)) for i in range(0, len(bits), 8))
     bitmap(os.path.join(folder, 'pic1.bmp'), side, 1, palette[:2], pixels1)
