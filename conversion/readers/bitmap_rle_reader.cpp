@@ -111,6 +111,16 @@ private:
         }
     }
 
+    // A run's pixels, `first` and `second` in turn, eight at a time: runs
+    // are mostly short, and a fill the size of the run (a memset, which the
+    // compiler makes a string instruction) costs more to start than to do.
+    static void FillRun(std::uint8_t* to, std::uint8_t first, std::uint8_t second, std::size_t count) {
+        const std::uint8_t eight[8] = {first, second, first, second, first, second, first, second};
+        std::size_t i = 0;
+        for (; count - i >= 8; i += 8) std::memcpy(to + i, eight, 8);
+        for (; i < count; ++i) to[i] = eight[i % 2];
+    }
+
     // Fills `indices` (a row's width) with the next row, from where the
     // last row left off.
     void DecodeRow(std::uint8_t* indices) {
@@ -130,14 +140,10 @@ private:
             if (count > 0) {
                 if (count > width - x)
                     RaiseDamaged(ImageProblem::kDamagedBitmap, "a run goes past the end of row " + std::to_string(row));
-                if (!fourBits_) {
-                    std::memset(indices + x, value, count);
-                } else {
-                    // RLE4: the high nibble first, then the low one, in turn.
-                    const auto high = static_cast<std::uint8_t>(value >> 4);
-                    const auto low = static_cast<std::uint8_t>(value & 0x0F);
-                    for (std::size_t i = 0; i < count; ++i) indices[x + i] = i % 2 == 0 ? high : low;
-                }
+                // RLE4: the high nibble first, then the low one, in turn.
+                const auto first = fourBits_ ? static_cast<std::uint8_t>(value >> 4) : value;
+                const auto second = fourBits_ ? static_cast<std::uint8_t>(value & 0x0F) : value;
+                FillRun(indices + x, first, second, count);
                 x += count;
                 continue;
             }
