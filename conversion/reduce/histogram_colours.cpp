@@ -7,8 +7,8 @@ namespace vorlent {
 namespace {
 
 // Exact colours up to this count, and at most 2^18 coarser ones after,
-// keep the histogram well below the library's bound, and its memory a few
-// tens of MiB, whatever the count of pixels.
+// keep the histogram below the library's bound, and its memory a few tens
+// of MiB, whatever the count of pixels.
 constexpr std::uint32_t kMostExactColours = std::uint32_t{1} << 20;
 
 std::uint8_t Coarse(std::uint8_t level) {

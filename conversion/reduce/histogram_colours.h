@@ -1,11 +1,15 @@
 // The colours of the pixels one libimagequant histogram counts, as it is
-// given them. libimagequant 2.17 bounds its histogram at some 2.4 million
-// colours (at its default speed; 2,359,297 fit, 2,621,441 do not), and
-// when a later image takes it past that bound it starts the histogram
-// again from that image alone: the colours of every image before it would
-// be lost, whether those were a picture's first rows or an animation's
-// first frames. Given through this, a histogram stays well below the
-// bound, however many images and pixels it counts.
+// given them. libimagequant 2.17 bounds its histogram at 1,703,936 colours
+// (at its default speed), checked only when one of its hash's buckets has
+// to grow, so that the colours of one picture may pass the bound by far
+// (2,359,297 of one pattern fit, 2,621,441 do not) while thirteen
+// photographs of 1.79 million colours in all already overflow it. When a
+// later image takes it past that bound it starts the histogram again from
+// that image alone: the colours of every image before it would be lost,
+// whether those were a picture's first rows or an animation's first
+// frames. Given through this, a histogram holds some 1.3 million colours
+// at most (2^20 exact, 2^18 coarser, and the transparent one), below the
+// bound however many images and pixels it counts.
 #pragma once
 
 #include <libimagequant.h>
