@@ -8,24 +8,29 @@ the reduced picture from the source, the median wall time of whole
 processes (each run REPETITIONS times, default 3) and the peak resident
 memory (/usr/bin/time -v), also per pixel of the picture.
 
-The photographs are those of Debian's mate-backgrounds package (fetched
-with `apt-get download`, unpacked here, scaled to 1024 pixels wide); the
-artwork is one of its abstract pictures and a plasma drawn here. The
-sprite is read back as a reader of the BAM V1 layout shows it: place 0 is
-pure green and stands for transparency, which these pictures do not have.
+The pictures come from Debian's packages (fetched with `apt-get download`,
+unpacked here, scaled to 1024 pixels wide): photographs of
+mate-backgrounds, and rendered artwork of mate-backgrounds,
+gnome-backgrounds and desktop-base, with a plasma drawn here besides. Each
+picture's package and its version are printed before the table. The sprite
+is read back as a reader of the BAM V1 layout shows it: place 0 is pure
+green and stands for transparency, which these pictures do not have.
 
 Needs Debian's python3-numpy, python3-pil, pngquant and time
 (scripts/install-deps.sh reduce-bench), and /usr/bin/python3, which has
 them.
 
-    /usr/bin/python3 bench/reduce_bench.py BUILD_FOLDER [REPETITIONS]
+    /usr/bin/python3 bench/reduce_bench.py [--keep FOLDER] BUILD_FOLDER [REPETITIONS]
 
-BUILD_FOLDER holds cli/vorlent-convert, built as Release.
+BUILD_FOLDER holds cli/vorlent-convert, built as Release. With --keep, the
+scaled pictures are also left in FOLDER, to be timed by other means.
 """
+import argparse
 import glob
 import math
 import os
 import re
+import shutil
 import statistics
 import struct
 import subprocess
@@ -35,8 +40,22 @@ import tempfile
 import numpy as np
 from PIL import Image
 
-PHOTOGRAPHS = ["nature/LadyBird.jpg", "nature/YellowFlower.jpg", "nature/Garden.jpg", "nature/RainDrops.jpg"]
-ARTWORK = ["abstract/Gulp.png"]
+MATE = "usr/share/backgrounds/mate/"
+# (package, file in it), the photographs first, then the rendered artwork.
+PICTURES = [
+    ("mate-backgrounds", MATE + "nature/LadyBird.jpg"),
+    ("mate-backgrounds", MATE + "nature/YellowFlower.jpg"),
+    ("mate-backgrounds", MATE + "nature/Garden.jpg"),
+    ("mate-backgrounds", MATE + "nature/RainDrops.jpg"),
+    ("mate-backgrounds", MATE + "nature/Dune.jpg"),
+    ("mate-backgrounds", MATE + "nature/Storm.jpg"),
+    ("mate-backgrounds", MATE + "nature/TwoWings.jpg"),
+    ("mate-backgrounds", MATE + "nature/Wood.jpg"),
+    ("mate-backgrounds", MATE + "abstract/Gulp.png"),
+    ("mate-backgrounds", MATE + "abstract/Elephants.jpg"),
+    ("gnome-backgrounds", "usr/share/backgrounds/gnome/adwaita-l.webp"),
+    ("desktop-base", "usr/share/desktop-base/softwaves-theme/grub/grub-16x9.png"),
+]
 WIDTH = 1024
 
 
@@ -128,30 +147,42 @@ def plasma(path, width=1024, height=640):
 
 
 def pictures(folder):
-    """The benchmark's pictures as PNG files in `folder`: (name, path)."""
-    download = os.path.join(folder, "download")
-    os.makedirs(download)
-    subprocess.run(["apt-get", "download", "mate-backgrounds"], cwd=download, check=True, capture_output=True)
-    deb = glob.glob(os.path.join(download, "*.deb"))[0]
-    subprocess.run(["dpkg-deb", "-x", deb, download], check=True)
+    """The benchmark's pictures as PNG files in `folder`: (name, where it came from, path)."""
+    unpacked = {}
+    for package in sorted({package for package, _ in PICTURES}):
+        download = os.path.join(folder, "download", package)
+        os.makedirs(download)
+        subprocess.run(["apt-get", "download", package], cwd=download, check=True, capture_output=True)
+        deb = glob.glob(os.path.join(download, "*.deb"))[0]
+        subprocess.run(["dpkg-deb", "-x", deb, download], check=True)
+        version = subprocess.run(["dpkg-deb", "-f", deb, "Version"], check=True, capture_output=True,
+                                 text=True).stdout.strip()
+        unpacked[package] = (download, f"{package} {version}")
     made = []
-    for name in PHOTOGRAPHS + ARTWORK:
-        picture = Image.open(os.path.join(download, "usr/share/backgrounds/mate", name)).convert("RGB")
+    for package, name in PICTURES:
+        download, source = unpacked[package]
+        picture = Image.open(os.path.join(download, name)).convert("RGB")
         picture = picture.resize((WIDTH, round(picture.height * WIDTH / picture.width)), Image.LANCZOS)
         path = os.path.join(folder, os.path.splitext(os.path.basename(name))[0] + ".png")
+        # Pictures of the same name in two packages keep apart.
+        if any(path == other for _, _, other in made):
+            path = os.path.join(folder, package + "-" + os.path.basename(path))
         picture.save(path)
-        made.append((os.path.basename(path), path))
+        made.append((os.path.basename(path), f"{source}: /{name}", path))
     path = os.path.join(folder, "Plasma.png")
     plasma(path)
-    made.append(("Plasma.png", path))
+    made.append(("Plasma.png", "drawn here", path))
     return made
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    convert = os.path.abspath(os.path.join(sys.argv[1], "cli", "vorlent-convert"))
-    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--keep")
+    parser.add_argument("build")
+    parser.add_argument("repetitions", type=int, nargs="?", default=3)
+    arguments = parser.parse_args()
+    convert = os.path.abspath(os.path.join(arguments.build, "cli", "vorlent-convert"))
+    repetitions = arguments.repetitions
     check_ciede2000()
     pillow = ("import sys\nfrom PIL import Image\n"
               "Image.open(sys.argv[1]).convert('RGB').quantize(253).save(sys.argv[2])\n")
@@ -164,10 +195,17 @@ def main():
         ("Pillow quantize(253)", lambda s, o: ["/usr/bin/python3", "-c", pillow, s, o + ".png"], ".png"),
     ]
     with tempfile.TemporaryDirectory() as folder:
+        made = pictures(folder)
+        for name, source, path in made:
+            print(f"{name}: {source}")
+            if arguments.keep:
+                os.makedirs(arguments.keep, exist_ok=True)
+                shutil.copy(path, arguments.keep)
+        print()
         print(f"| picture | tool | mean CIEDE2000 | time (s, median of {repetitions}) | peak memory (MiB) | "
               f"bytes per pixel |")
         print("|---|---|---:|---:|---:|---:|")
-        for name, source in pictures(folder):
+        for name, _, source in made:
             original = np.asarray(Image.open(source).convert("RGB")).reshape(-1, 3)
             original_lab = srgb_to_lab(original)
             size = Image.open(source).size

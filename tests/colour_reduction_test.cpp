@@ -16,6 +16,8 @@
 #include "conversion/image_file_conversion.h"
 #include "conversion/image_file_reads.h"
 #include "conversion/output_file.h"
+#include "conversion/reduce/frames_palette.h"
+#include "conversion/reduce/gathered_picture.h"
 #include "conversion/reduce/pixel_mapping.h"
 #include "conversion/reduce/reduced_palette.h"
 #include "conversion/reduce/reduction_options.h"
@@ -540,34 +542,62 @@ TEST(ColourReduction, UnditheredReductionReadsItsSourceTwiceInRows) {
     }
 }
 
+constexpr std::uint32_t kManyColoursWidth = 2048;
+constexpr std::uint32_t kManyColoursRows = 1536;
+
+// Each pixel of kManyColoursWidth x kManyColoursRows a colour of its own,
+// some three million in all, none of them with more than a little red.
+PixelTriple ManyColoursOfLittleRed(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t n = y * kManyColoursWidth + x;
+    return PixelTriple{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                       static_cast<std::uint8_t>((n >> 16) & 63)};
+}
+
+void ExpectARedOfItsOwn(const ReducedPalette& palette) {
+    const PixelTriple red = palette.Colours()[palette.Nearest(0, 0, 255)];
+    EXPECT_GE(red.red, 245) << int(red.red) << " " << int(red.green) << " " << int(red.blue);
+    EXPECT_LE(red.green + red.blue, 10) << int(red.red) << " " << int(red.green) << " " << int(red.blue);
+}
+
 // The colours of the first rows count as much as those of the last, however
 // many colours come after them: libimagequant, given more colours than its
 // histogram takes after the first rows, would start it again from the rows
 // that overflowed it. An eighth of the picture pure red on top keeps a red
 // of its own among three million colours of little red below it.
 TEST(ColourReduction, FirstRowsKeepTheirColoursAmongMillionsAfterThem) {
-    constexpr std::uint32_t kWidth = 2048;
+    constexpr std::uint32_t kWidth = kManyColoursWidth;
     constexpr std::uint32_t kRedRows = 256;
-    constexpr std::uint32_t kRows = kRedRows + 1536;
+    constexpr std::uint32_t kRows = kRedRows + kManyColoursRows;
     RowsHistogram histogram(ReductionOptions{}, kWidth);
     std::vector<std::uint8_t> row(kWidth * 3);
     for (std::uint32_t y = 0; y < kRows; ++y) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const std::uint32_t n = (y - kRedRows) * kWidth + x;
-            const PixelTriple p = y < kRedRows
-                                      ? PixelTriple{0, 0, 255}
-                                      : PixelTriple{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                                                    static_cast<std::uint8_t>((n >> 16) & 63)};
+            const PixelTriple p = y < kRedRows ? PixelTriple{0, 0, 255} : ManyColoursOfLittleRed(x, y - kRedRows);
             row[3 * x] = p.blue;
             row[3 * x + 1] = p.green;
             row[3 * x + 2] = p.red;
         }
         histogram.AddRow(row.data());
     }
-    const ReducedPalette palette = histogram.Choose();
-    const PixelTriple red = palette.Colours()[palette.Nearest(0, 0, 255)];
-    EXPECT_GE(red.red, 245) << int(red.red) << " " << int(red.green) << " " << int(red.blue);
-    EXPECT_LE(red.green + red.blue, 10) << int(red.red) << " " << int(red.green) << " " << int(red.blue);
+    ExpectARedOfItsOwn(histogram.Choose());
+}
+
+// So do an animation's first frames among those after them, each frame
+// counted whole and let go: a pure red frame keeps a red of its own ahead
+// of a frame of three million colours of little red.
+TEST(ColourReduction, FirstFramesKeepTheirColoursAmongMillionsAfterThem) {
+    FramesHistogram histogram(ReductionOptions{});
+    std::size_t rowsHandedOut = 0;
+    MadeUpRows red(
+        FrameSize{512, 512, false},
+        [](std::uint32_t, std::uint32_t) {
+            return PixelTriple{0, 0, 255};
+        },
+        rowsHandedOut);
+    histogram.Add(GatheredPicture(red));
+    MadeUpRows many(FrameSize{kManyColoursWidth, kManyColoursRows, false}, ManyColoursOfLittleRed, rowsHandedOut);
+    histogram.Add(GatheredPicture(many));
+    ExpectARedOfItsOwn(histogram.Choose());
 }
 
 // The second read of a source must find the file the first read: one

@@ -2,6 +2,10 @@
 
 #include <libimagequant.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "conversion/reduce/histogram_colours.h"
 #include "conversion/reduce/library_glue.h"
 #include "platform/exceptions.h"
 
@@ -10,6 +14,9 @@ namespace vorlent {
 struct FramesHistogram::Library {
     LibraryAttr attr;
     LibraryHistogram histogram;
+    // Shared by all the frames, so that the colours of the first frames
+    // stay counted however many colours the later ones bring.
+    HistogramColours colours;
 };
 
 FramesHistogram::FramesHistogram(const ReductionOptions& options)
@@ -24,10 +31,25 @@ FramesHistogram::FramesHistogram(const ReductionOptions& options)
 FramesHistogram::~FramesHistogram() = default;
 
 void FramesHistogram::Add(const GatheredPicture& frame) {
-    if (frame.Frame().width == 0 || frame.Frame().height == 0) return;
-    transparent_ = transparent_ || frame.GreenPixels() > 0;
-    LibraryImage image = CreateLibraryImage(library_->attr.get(), frame);
-    CheckLibrary(liq_histogram_add_image(library_->histogram.get(), library_->attr.get(), image.get()));
+    const FrameSize size = frame.Frame();
+    if (size.width == 0 || size.height == 0) return;
+    const std::size_t width = size.width;
+    // The frame is handed over a few rows at a time, as RowsHistogram
+    // hands over a picture: the library's maps of a large frame would
+    // otherwise take many times the frame's own memory.
+    const std::size_t rowsPerImage = std::min<std::size_t>(RowsPerHistogramImage(width), size.height);
+    std::vector<liq_color> held(rowsPerImage * width);
+    for (std::size_t row = 0; row < size.height;) {
+        const std::size_t rows = std::min<std::size_t>(rowsPerImage, size.height - row);
+        for (std::size_t r = 0; r < rows; ++r, ++row) {
+            if (library_->colours.Convert(frame.Row(row), width, held.data() + r * width)) transparent_ = true;
+        }
+        // Both at most 65535, as the frame's sides are.
+        LibraryImage image(liq_image_create_rgba(library_->attr.get(), held.data(), static_cast<int>(width),
+                                                 static_cast<int>(rows), 0));
+        if (!image) throw EOutOfMemory();
+        CheckLibrary(liq_histogram_add_image(library_->histogram.get(), library_->attr.get(), image.get()));
+    }
 }
 
 ReducedPalette FramesHistogram::Choose() {

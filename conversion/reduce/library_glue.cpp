@@ -1,5 +1,6 @@
 #include "conversion/reduce/library_glue.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,14 @@ void FillRow(liq_color rowOut[], int row, int width, void* user) {
         rowOut[x] = IsPureGreen(triple) ? liq_color{0, 0, 0, 0} : liq_color{triple[2], triple[1], triple[0], 255};
     }
 }
+
+// Pixels of one image of a histogram: few enough that the library's
+// copies of it (its colours as floats, its maps of edges and noise, some
+// 20 bytes a pixel) stay a few MiB, enough rows that those maps see a
+// pixel's neighbours above and below it (the library draws none for an
+// image of fewer than 4 rows).
+constexpr std::size_t kPixelsPerHistogramImage = std::size_t{1} << 18;
+constexpr std::size_t kFewestRowsPerHistogramImage = 4;
 
 std::uint32_t Key(const PixelTriple& c) {
     return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16;
@@ -46,6 +55,12 @@ LibraryImage CreateLibraryImage(liq_attr* attr, const GatheredPicture& picture) 
     // can only be for memory.
     if (!image) throw EOutOfMemory();
     return image;
+}
+
+std::size_t RowsPerHistogramImage(std::size_t width) {
+    // A few hundred thousand pixels at most, far below what a 32-bit
+    // size_t holds.
+    return std::max(kFewestRowsPerHistogramImage, kPixelsPerHistogramImage / width);
 }
 
 void SetColoursToChoose(liq_attr* attr, const ReductionOptions& options, bool transparent) {

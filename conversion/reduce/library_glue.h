@@ -5,6 +5,7 @@
 
 #include <libimagequant.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "conversion/reduce/gathered_picture.h"
@@ -35,6 +36,11 @@ LibraryAttr CreateLibraryAttr();
 // leave the choice of colours to the opaque ones). `picture` must outlive
 // the image.
 LibraryImage CreateLibraryImage(liq_attr* attr, const GatheredPicture& picture);
+
+// The rows of `width` pixels (at least 1, at most 65535) that one image
+// the library counts into a histogram holds: few enough pixels that its
+// maps of the image stay a few MiB, and at least the rows those maps need.
+std::size_t RowsPerHistogramImage(std::size_t width);
 
 // Tells the library how many colours to choose: `options.colours` besides
 // black, which it is given as fixed, and, for a picture with transparent

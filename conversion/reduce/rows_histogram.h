@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion/reduce/histogram_colours.h"
 #include "conversion/reduce/library_glue.h"
 #include "conversion/reduce/reduced_palette.h"
 #include "conversion/reduce/reduction_options.h"
@@ -30,10 +31,6 @@ public:
 private:
     // Hands the rows held to the library as one image of its own.
     void CountHeldRows();
-    // The colour as the library is given it: exactly, until the histogram
-    // holds kMostExactColours colours; from then on with the two lowest
-    // bits of each channel left off.
-    liq_color LibraryColour(std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 
     ReductionOptions options_;
     std::size_t width_;
@@ -43,9 +40,7 @@ private:
     std::vector<liq_color> held_;
     std::size_t rowsHeld_ = 0;
     bool transparent_ = false;
-    // One bit for each colour of 24 bits given exactly so far.
-    std::vector<std::uint8_t> seen_;
-    std::uint32_t exactColours_ = 0;
+    HistogramColours colours_;
 };
 
 }  // namespace vorlent
