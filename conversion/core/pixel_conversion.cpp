@@ -13,14 +13,6 @@ namespace vorlent {
 
 namespace {
 
-std::uint64_t CountPureGreen(const std::uint8_t* triples, std::size_t count) {
-    std::uint64_t green = 0;
-    for (std::size_t i = 0; i < count; ++i, triples += 3) {
-        green += static_cast<std::uint32_t>(IsPureGreen(triples));
-    }
-    return green;
-}
-
 // The places of a paletted source's entries, each looked up in the table at
 // the entry's first pixel and then given to every pixel of that entry: one
 // load a pixel instead of a colour's lookup. The places come out exactly

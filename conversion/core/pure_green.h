@@ -4,6 +4,7 @@
 // every store of it in the conversion use these bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorlent {
@@ -20,6 +21,14 @@ constexpr bool IsPureGreen(const std::uint8_t* triple) {
 
 constexpr bool IsPureGreen(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return red == kPureGreenRed && green == kPureGreenGreen && blue == kPureGreenBlue;
+}
+
+// How many of the `count` triples that stand one after another at
+// `triples` are pure green.
+inline std::uint64_t CountPureGreen(const std::uint8_t* triples, std::size_t count) {
+    std::uint64_t green = 0;
+    for (std::size_t i = 0; i < count; ++i, triples += 3) green += static_cast<std::uint32_t>(IsPureGreen(triples));
+    return green;
 }
 
 }  // namespace vorlent

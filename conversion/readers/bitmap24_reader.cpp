@@ -94,4 +94,12 @@ std::vector<std::uint8_t> PaletteColours(const std::vector<std::uint8_t>& palett
     return colours;
 }
 
+void CheckEntriesInPalette(const std::uint8_t* entries, std::size_t count, const std::vector<std::uint8_t>& palette) {
+    // The highest entry alone decides, found without a branch a pixel.
+    std::uint8_t highest = 0;
+    for (std::size_t i = 0; i < count; ++i) highest = std::max(highest, entries[i]);
+    if (highest >= palette.size() / 4)
+        RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
+}
+
 }  // namespace vorlent

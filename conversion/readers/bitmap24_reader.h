@@ -45,6 +45,10 @@ FrameSize BitmapFrame(const BitmapHeader& header);
 // three bytes each, as PixelRows::EntryColours gives them.
 std::vector<std::uint8_t> PaletteColours(const std::vector<std::uint8_t>& palette);
 
+// Refuses as a damaged bitmap a pixel among `count` entry numbers that
+// names no entry of `palette` (four bytes an entry).
+void CheckEntriesInPalette(const std::uint8_t* entries, std::size_t count, const std::vector<std::uint8_t>& palette);
+
 struct BitmapLayout {
     std::int32_t pixelOffset = 0;
     FrameSize frame;  // width, absolute height, row order

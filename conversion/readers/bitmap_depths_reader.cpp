@@ -229,12 +229,7 @@ private:
                 out[x] = static_cast<std::uint8_t>((row[bit / 8] >> (8 - bitsPerPixel_ - bit % 8)) & valueMask);
             }
         }
-        const std::size_t paletteEntries = palette.size() / 4;
-        if (paletteEntries >= (std::size_t{1} << bitsPerPixel_)) return;
-        std::uint8_t highest = 0;
-        for (std::size_t x = 0; x < width; ++x) highest = std::max(highest, entries[x]);
-        if (highest >= paletteEntries)
-            RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
+        if (palette.size() / 4 < (std::size_t{1} << bitsPerPixel_)) CheckEntriesInPalette(entries, width, palette);
     }
 
     // One copy of a fixed size a byte, from a table of the entries in each

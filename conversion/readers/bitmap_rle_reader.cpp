@@ -90,10 +90,7 @@ public:
         for (std::size_t r = 0; r < rows; ++r) {
             std::uint8_t* entries = triples_.data() + r * width;
             DecodeCheckedRow(entries);
-            std::uint8_t highest = 0;
-            for (std::size_t x = 0; x < width; ++x) highest = std::max(highest, entries[x]);
-            if (highest >= palette_.size() / 4)
-                RaiseDamaged(ImageProblem::kDamagedBitmap, "a pixel names a colour beyond the palette");
+            CheckEntriesInPalette(entries, width, palette_);
         }
         if (rowsDone_ == frame_.height) CheckEnd();
         return EntryBlock{triples_.data(), width, rows};

@@ -28,8 +28,6 @@ public:
 private:
     struct Library;
     std::unique_ptr<Library> library_;
-    ReductionOptions options_;
-    bool transparent_ = false;
 };
 
 }  // namespace vorlent

@@ -33,7 +33,7 @@ std::uint64_t MappedConversion::WriteTo(ByteSink& output) {
             for (std::size_t r = 0; r < block.rows; ++r) {
                 const std::uint8_t* triples = block.triples + r * block.stride;
                 mapper_.MapRow(triples, stream_.Data() + (filled + r) * width);
-                for (std::size_t x = 0; x < width; ++x) green += IsPureGreen(triples + 3 * x) ? 1u : 0u;
+                green += CountPureGreen(triples, width);
             }
             filled += block.rows;
         }

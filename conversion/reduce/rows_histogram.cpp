@@ -5,15 +5,20 @@
 namespace vorlent {
 
 RowsHistogram::RowsHistogram(const ReductionOptions& options, std::size_t width)
-    : options_(options),
-      width_(width),
-      rowsPerImage_(RowsPerHistogramImage(width)),
-      attr_(CreateLibraryAttr()),
-      held_(rowsPerImage_ * width) {
+    : options_(options), attr_(CreateLibraryAttr()) {
     histogram_.reset(liq_histogram_create(attr_.get()));
     if (!histogram_) throw EOutOfMemory();
     // Black is a fixed place of the table, so the library counts it as chosen.
     CheckLibrary(liq_histogram_add_fixed_color(histogram_.get(), liq_color{0, 0, 0, 255}, 0));
+    NewPicture(width);
+}
+
+void RowsHistogram::NewPicture(std::size_t width) {
+    // No image of the library spans two pictures.
+    CountHeldRows();
+    width_ = width;
+    rowsPerImage_ = RowsPerHistogramImage(width);
+    held_.resize(rowsPerImage_ * width);
 }
 
 void RowsHistogram::AddRow(const std::uint8_t* triples) {

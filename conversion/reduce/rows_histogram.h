@@ -20,6 +20,9 @@ public:
     // For rows of `width` pixels (at least 1).
     RowsHistogram(const ReductionOptions& options, std::size_t width);
 
+    // Counts the rows that follow as a picture of their own, `width`
+    // pixels wide (at least 1): an animation's next frame.
+    void NewPicture(std::size_t width);
     // Counts the next row: `width` triples (blue, green, red), pure green
     // for a transparent pixel.
     void AddRow(const std::uint8_t* triples);
@@ -33,8 +36,8 @@ private:
     void CountHeldRows();
 
     ReductionOptions options_;
-    std::size_t width_;
-    std::size_t rowsPerImage_;
+    std::size_t width_ = 0;
+    std::size_t rowsPerImage_ = 0;
     LibraryAttr attr_;
     LibraryHistogram histogram_;
     std::vector<liq_color> held_;
